@@ -1,0 +1,79 @@
+#include "classes/Application.h"
+
+#include "backend/Backend.h"
+#include "classes/TestHooks.h"
+#include "runtime/Units.h"
+
+#include <new>
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication(TComponent* owner) : TComponent(owner), title_("cpuidview") {}
+
+TApplication::~TApplication() = default;
+
+void TApplication::Initialize()
+{
+    backend::InitializeToolkit();
+}
+
+void TApplication::AdoptForm(TForm& form)
+{
+    if (!mainForm_)
+        mainForm_ = &form;
+}
+
+void TApplication::Run()
+{
+    test_hooks::CountMessageLoopEntry();
+    if (!mainForm_)
+        return;
+    mainForm_->Show();
+    while (!terminated_) {
+        backend::WaitMessage();
+        if (!mainForm_->Visible())
+            terminated_ = true;
+    }
+}
+
+void TApplication::ProcessMessages()
+{
+    backend::ProcessMessages();
+}
+
+void TApplication::ShowException(const Exception& exception)
+{
+    backend::ShowMessageBox(title_.view(), exception.Message.view());
+}
+
+void TApplication::HandleException() noexcept
+{
+    try {
+        try {
+            throw;
+        } catch (const Exception& exception) {
+            ShowException(exception);
+        } catch (const std::bad_alloc&) {
+            ShowException(EOutOfMemory());
+        } catch (...) {
+            ShowException(Exception(""));
+        }
+    } catch (...) {
+        // Nothing is left to show a failure of the display itself with.
+    }
+}
+
+namespace {
+void CreateApplication()
+{
+    Application = new TApplication(nullptr);
+}
+
+void DestroyApplication()
+{
+    delete Application;
+    Application = nullptr;
+}
+
+const UnitRegistration kFormsUnit(&CreateApplication, &DestroyApplication);
+} // namespace

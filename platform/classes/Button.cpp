@@ -1,0 +1,44 @@
+#include "classes/Button.h"
+
+#include "backend/Backend.h"
+#include "classes/Application.h"
+
+const ComponentClass TButton::ClassInfo("TButton", &TControl::ClassInfo, &ConstructComponent<TButton>,
+                                        {
+                                            StringProperty("Caption", &TButton::SetCaption),
+                                            EventProperty("OnClick", &TButton::SetOnClick),
+                                        });
+
+TButton::TButton(TComponent* owner) : TControl(owner) {}
+
+TButton::~TButton() = default;
+
+void TButton::SetCaption(const AnsiString& caption)
+{
+    caption_ = caption;
+    if (auto* peer = ButtonPeer())
+        peer->SetCaption(caption_.view());
+}
+
+void TButton::Click()
+{
+    if (!OnClick)
+        return;
+    try {
+        OnClick(this);
+    } catch (...) {
+        Application->HandleException();
+    }
+}
+
+std::unique_ptr<backend::ControlPeer> TButton::CreatePeer(backend::FormPeer& parent)
+{
+    auto peer = backend::CreateButtonPeer(parent, [this] { Click(); });
+    peer->SetCaption(caption_.view());
+    return peer;
+}
+
+backend::ButtonPeer* TButton::ButtonPeer() const
+{
+    return static_cast<backend::ButtonPeer*>(Peer());
+}

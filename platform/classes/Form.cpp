@@ -1,0 +1,212 @@
+#include "classes/Form.h"
+
+#include "FormReader.h"
+#include "backend/Backend.h"
+#include "classes/Application.h"
+#include "runtime/Resources.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace {
+const std::vector<std::pair<std::string_view, TColor>> kColorNames = {
+    {"clBtnFace", clBtnFace}, {"clWindow", clWindow}, {"clWindowText", clWindowText},
+    {"clBtnText", clBtnText}, {"clBlack", clBlack},   {"clWhite", clWhite},
+};
+
+const std::vector<std::pair<std::string_view, TFontCharset>> kCharsetNames = {
+    {"DEFAULT_CHARSET", TFontCharset::Default},
+    {"ANSI_CHARSET", TFontCharset::Ansi},
+};
+
+PropertyInfo FontStyleProperty()
+{
+    return {"Font.Style", [](TComponent& c, const PropertyValue& v, const FormBinding&) {
+                RequireKind(v, PropertyValue::Kind::Set);
+                TFontStyles style;
+                for (const auto& item : v.items) {
+                    if (item == "fsBold")
+                        style.bold = true;
+                    else if (item == "fsItalic")
+                        style.italic = true;
+                    else if (item == "fsUnderline")
+                        style.underline = true;
+                    else if (item == "fsStrikeOut")
+                        style.strikeOut = true;
+                    else
+                        throw EPropertyError(AnsiString("unknown identifier '" + item + "' in font style"));
+                }
+                static_cast<TForm&>(c).SetFontStyle(style);
+            }};
+}
+} // namespace
+
+const ComponentClass TForm::ClassInfo("TForm", &TControl::ClassInfo, nullptr,
+                                      {
+                                          StringProperty("Caption", &TForm::SetCaption),
+                                          IdentifierProperty("Color", kColorNames, &TForm::SetColor),
+                                          IdentifierProperty("Font.Charset", kCharsetNames, &TForm::SetFontCharset),
+                                          IdentifierProperty("Font.Color", kColorNames, &TForm::SetFontColor),
+                                          IntegerProperty("Font.Height", &TForm::SetFontHeight),
+                                          StringProperty("Font.Name", &TForm::SetFontName),
+                                          FontStyleProperty(),
+                                          BooleanProperty("OldCreateOrder", &TForm::SetOldCreateOrder),
+                                          IntegerProperty("PixelsPerInch", &TForm::SetPixelsPerInch),
+                                          IntegerProperty("TextHeight", &TForm::SetTextHeight),
+                                      });
+
+FormClass::FormClass(std::string_view name, std::initializer_list<PublishedField> fields,
+                     std::initializer_list<PublishedMethod> methods)
+    : ComponentClass(name, &TForm::ClassInfo, nullptr, {}), fields_(fields), methods_(methods)
+{
+}
+
+const PublishedField* FormClass::FindField(std::string_view name) const
+{
+    for (const auto& field : fields_)
+        if (field.name == name)
+            return &field;
+    return nullptr;
+}
+
+const PublishedMethod* FormClass::FindMethod(std::string_view name) const
+{
+    for (const auto& method : methods_)
+        if (method.name == name)
+            return &method;
+    return nullptr;
+}
+
+TForm::TForm(TComponent* owner) : TControl(owner)
+{
+    AdoptPeer(backend::CreateFormPeer([this] { Close(); }));
+    FormPeer().SetColor(color_);
+}
+
+TForm::~TForm()
+{
+    // Child windows go before the window that holds them.
+    for (TControl* control : controls_) {
+        control->peer_.reset();
+        control->parent_ = nullptr;
+    }
+    controls_.clear();
+}
+
+backend::FormPeer& TForm::FormPeer() const
+{
+    return *static_cast<backend::FormPeer*>(Peer());
+}
+
+void TForm::SetCaption(const AnsiString& caption)
+{
+    caption_ = caption;
+    FormPeer().SetCaption(caption_.view());
+}
+
+void TForm::SetColor(TColor color)
+{
+    color_ = color;
+    FormPeer().SetColor(color_);
+}
+
+void TForm::SetFontName(const AnsiString& name)
+{
+    font_.Name = name;
+    ApplyFont();
+}
+
+void TForm::SetFontHeight(int height)
+{
+    font_.Height = height;
+    ApplyFont();
+}
+
+void TForm::SetFontColor(TColor color)
+{
+    font_.Color = color;
+    ApplyFont();
+}
+
+void TForm::SetFontCharset(TFontCharset charset)
+{
+    font_.Charset = charset;
+    ApplyFont();
+}
+
+void TForm::SetFontStyle(TFontStyles style)
+{
+    font_.Style = style;
+    ApplyFont();
+}
+
+void TForm::ApplyFont()
+{
+    FormPeer().SetFont(font_);
+    for (TControl* control : controls_)
+        control->peer_->SetFont(font_);
+}
+
+void TForm::AddControl(TControl& control)
+{
+    controls_.push_back(&control);
+    control.peer_->SetFont(font_);
+    ReorderTabs();
+}
+
+void TForm::RemoveControl(TControl& control) noexcept
+{
+    controls_.erase(std::remove(controls_.begin(), controls_.end(), &control), controls_.end());
+}
+
+void TForm::ReorderTabs()
+{
+    // Controls without a tab order of their own keep their place at the end.
+    std::stable_sort(controls_.begin(), controls_.end(), [](const TControl* a, const TControl* b) {
+        const unsigned ka = static_cast<unsigned>(a->TabOrder());
+        const unsigned kb = static_cast<unsigned>(b->TabOrder());
+        return ka < kb;
+    });
+    std::vector<backend::ControlPeer*> peers;
+    peers.reserve(controls_.size());
+    for (TControl* control : controls_)
+        peers.push_back(control->peer_.get());
+    FormPeer().SetTabOrder(peers);
+}
+
+bool TForm::Visible() const
+{
+    return FormPeer().Visible();
+}
+
+void TForm::Show()
+{
+    FormPeer().Show();
+    if (!controls_.empty())
+        controls_.front()->SetFocus();
+}
+
+void TForm::Close()
+{
+    FormPeer().Hide();
+    if (Application && Application->MainForm() == this)
+        Application->Terminate();
+}
+
+void TForm::LoadDescription(const FormClass& formClass)
+{
+    std::string resourceName(formClass.Name());
+    std::transform(resourceName.begin(), resourceName.end(), resourceName.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    auto data = FindResourceData(resourceName, ResourceType::RcData);
+    if (!data)
+        throw Exception(AnsiString("Resource " + resourceName + " not found"));
+    std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
+    ReadFormDescription(*this, formClass, text, resourceName);
+}
+
+std::unique_ptr<backend::ControlPeer> TForm::CreatePeer(backend::FormPeer&)
+{
+    throw Exception("A form cannot be placed on another form");
+}

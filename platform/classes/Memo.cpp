@@ -1,0 +1,76 @@
+#include "classes/Memo.h"
+
+#include "backend/Backend.h"
+#include "classes/Form.h"
+
+#include <string>
+
+// The memo's lines, kept in the native control itself.
+class TMemoLines final : public TStrings {
+public:
+    explicit TMemoLines(TMemo& memo) : memo_(memo) {}
+
+    int Add(const AnsiString& line) override
+    {
+        auto& peer = memo_.MemoPeer();
+        peer.AppendLine(line.view());
+        return peer.LineCount() - 1;
+    }
+
+    int Count() const override { return memo_.MemoPeer().LineCount(); }
+
+    AnsiString Strings(int index) const override
+    {
+        auto& peer = memo_.MemoPeer();
+        if (index < 0 || index >= peer.LineCount())
+            throw Exception(AnsiString("List index out of bounds (" + std::to_string(index) + ")"));
+        return AnsiString(peer.Line(index));
+    }
+
+    AnsiString Text() const override
+    {
+        std::string text = memo_.MemoPeer().Text();
+        if (!text.empty() && text.back() != '\n')
+            text += '\n';
+        return AnsiString(std::move(text));
+    }
+
+    void SetText(const AnsiString& text) override { memo_.MemoPeer().SetText(text.view()); }
+
+    void Clear() override { memo_.MemoPeer().SetText({}); }
+
+private:
+    TMemo& memo_;
+};
+
+const ComponentClass TMemo::ClassInfo("TMemo", &TControl::ClassInfo, &ConstructComponent<TMemo>,
+                                      {
+                                          StringListProperty("Lines.Strings", &TMemo::SetLinesStrings),
+                                      });
+
+TMemo::TMemo(TComponent* owner) : TControl(owner), Lines(new TMemoLines(*this)), lines_(Lines) {}
+
+TMemo::~TMemo() = default;
+
+void TMemo::SetLinesStrings(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines) {
+        text += line;
+        text += '\n';
+    }
+    MemoPeer().SetText(text);
+}
+
+std::unique_ptr<backend::ControlPeer> TMemo::CreatePeer(backend::FormPeer& parent)
+{
+    return backend::CreateMemoPeer(parent);
+}
+
+backend::MemoPeer& TMemo::MemoPeer() const
+{
+    auto* peer = static_cast<backend::MemoPeer*>(Peer());
+    if (!peer)
+        throw Exception(AnsiString("Control '" + Name().str() + "' has no parent window"));
+    return *peer;
+}

@@ -1,0 +1,34 @@
+#include "classes/TestHooks.h"
+
+namespace test_hooks {
+namespace {
+std::function<void(std::string_view)>& MessageBoxObserver()
+{
+    static std::function<void(std::string_view)> observer;
+    return observer;
+}
+int messageLoopEntries = 0;
+} // namespace
+
+void SetMessageBoxObserver(std::function<void(std::string_view text)> observer)
+{
+    MessageBoxObserver() = std::move(observer);
+}
+
+void NotifyMessageBoxShown(std::string_view text)
+{
+    if (MessageBoxObserver())
+        MessageBoxObserver()(text);
+}
+
+int MessageLoopEntries()
+{
+    return messageLoopEntries;
+}
+
+void CountMessageLoopEntry()
+{
+    ++messageLoopEntries;
+}
+
+} // namespace test_hooks

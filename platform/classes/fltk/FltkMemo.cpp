@@ -1,0 +1,156 @@
+#include "backend/Backend.h"
+
+#include "FltkPeer.h"
+#include "FltkStyle.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Editor.H>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace fltk_backend {
+namespace {
+
+// The toolkit's buffer keeps a gap of fixed size for insertions, so a long
+// run of appends would copy the whole text again every kilobyte. Growing
+// the gap with the text keeps an append's cost independent of the length.
+class GrowingTextBuffer final : public Fl_Text_Buffer {
+public:
+    GrowingTextBuffer() : Fl_Text_Buffer(0, kMinimumGap) {}
+
+    void Append(std::string_view text)
+    {
+        mPreferredGapSize = std::max(kMinimumGap, length() / 2);
+        const std::string terminated(text); // the toolkit takes NUL-terminated text
+        insert(length(), terminated.c_str());
+    }
+
+private:
+    static constexpr int kMinimumGap = 1024;
+};
+
+// A multi-line editor that leaves Tab and Shift+Tab to focus navigation.
+class MemoEditor final : public Fl_Text_Editor {
+public:
+    MemoEditor() : Fl_Text_Editor(0, 0, 1, 1)
+    {
+        buffer(&buffer_);
+        scrollbar_width(0);
+        box(FL_DOWN_BOX);
+        color(FL_BACKGROUND2_COLOR);
+    }
+
+    ~MemoEditor() override { buffer(nullptr); }
+
+    int handle(int event) override
+    {
+        if (event == FL_KEYBOARD && Fl::event_key() == FL_Tab && !Fl::event_state(FL_CTRL | FL_ALT | FL_META))
+            return 0;
+        return Fl_Text_Editor::handle(event);
+    }
+
+    GrowingTextBuffer& Buffer() { return buffer_; }
+
+    // Brings the last line of text into view without moving the caret.
+    void ScrollToEnd()
+    {
+        const int lines = mNBufferLines + 1; // newline count + the line after the last one
+        const int visible = std::max(1, mNVisibleLines);
+        const int top = std::max(1, lines - visible + 1);
+        if (top != mTopLineNum)
+            scroll(top, 0);
+    }
+
+private:
+    GrowingTextBuffer buffer_;
+};
+
+class FltkMemoPeer final : public backend::MemoPeer, public FltkWidgetPeer {
+public:
+    explicit FltkMemoPeer(backend::FormPeer& parent) { ParentOf(parent).Group().add(editor_); }
+
+    ~FltkMemoPeer() override
+    {
+        if (editor_.parent())
+            editor_.parent()->remove(editor_);
+    }
+
+    Fl_Widget& Widget() override { return editor_; }
+
+    void SetBounds(const backend::Bounds& b) override { editor_.resize(b.left, b.top, b.width, b.height); }
+
+    void SetFont(const TFont& font) override
+    {
+        const FlFont f = ToFlFont(font);
+        editor_.textfont(f.face);
+        editor_.textsize(f.size);
+        editor_.textcolor(f.color);
+    }
+
+    void SetFocus() override { editor_.take_focus(); }
+    bool Focused() const override { return Fl::focus() == &editor_; }
+
+    void AppendLine(std::string_view line) override
+    {
+        auto& buffer = editor_.Buffer();
+        const int length = buffer.length();
+        std::string piece;
+        piece.reserve(line.size() + 2);
+        if (length > 0 && buffer.byte_at(length - 1) != '\n')
+            piece += '\n';
+        piece.append(line);
+        piece += '\n';
+        buffer.Append(piece);
+        editor_.ScrollToEnd();
+    }
+
+    int LineCount() const override
+    {
+        auto& buffer = editor_.Buffer();
+        const int length = buffer.length();
+        if (length == 0)
+            return 0;
+        const int breaks = buffer.count_lines(0, length);
+        return buffer.byte_at(length - 1) == '\n' ? breaks : breaks + 1;
+    }
+
+    std::string Line(int index) const override
+    {
+        auto& buffer = editor_.Buffer();
+        const int start = buffer.skip_lines(0, index);
+        return Copy(buffer, start, buffer.line_end(start));
+    }
+
+    std::string Text() const override
+    {
+        auto& buffer = editor_.Buffer();
+        return Copy(buffer, 0, buffer.length());
+    }
+
+    void SetText(std::string_view text) override
+    {
+        const std::string terminated(text);
+        editor_.Buffer().text(terminated.c_str());
+    }
+
+private:
+    static std::string Copy(const Fl_Text_Buffer& buffer, int start, int end)
+    {
+        std::unique_ptr<char, decltype(&std::free)> text(buffer.text_range(start, end), &std::free);
+        return std::string(text.get(), static_cast<std::size_t>(end - start));
+    }
+
+    mutable MemoEditor editor_; // the toolkit's queries are not const
+};
+
+} // namespace
+} // namespace fltk_backend
+
+std::unique_ptr<backend::MemoPeer> backend::CreateMemoPeer(FormPeer& parent)
+{
+    return std::make_unique<fltk_backend::FltkMemoPeer>(parent);
+}

@@ -1,0 +1,54 @@
+#include "backend/Backend.h"
+
+#include "classes/TestHooks.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+void CloseBox(Fl_Widget*, void* window)
+{
+    static_cast<Fl_Window*>(window)->hide();
+}
+} // namespace
+
+void backend::ShowMessageBox(std::string_view title, std::string_view text)
+{
+    const std::string caption(title);
+    const std::string message(text);
+
+    fl_open_display();
+    fl_font(FL_HELVETICA, 14);
+    int textW = 0, textH = 0;
+    fl_measure(message.c_str(), textW, textH, 0);
+    const int width = std::clamp(textW + 40, 240, 900);
+    const int height = std::max(textH, 20) + 80;
+
+    Fl_Group* const current = Fl_Group::current();
+    Fl_Group::current(nullptr);
+    Fl_Window box(width, height, caption.c_str());
+    Fl_Box label(20, 16, width - 40, height - 70, message.c_str());
+    label.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+    label.labelsize(14);
+    Fl_Return_Button ok(width / 2 - 40, height - 44, 80, 28, "OK");
+    ok.callback(&CloseBox, &box);
+    box.callback(&CloseBox, &box);
+    box.end();
+    Fl_Group::current(current);
+
+    box.set_modal();
+    box.show();
+    ok.take_focus();
+    box.wait_for_expose();
+    Fl::flush();
+    test_hooks::NotifyMessageBoxShown(text);
+    while (box.shown())
+        Fl::wait();
+}

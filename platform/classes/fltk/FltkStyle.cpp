@@ -1,0 +1,48 @@
+#include "FltkStyle.h"
+
+#include <FL/Fl.H>
+
+#include <map>
+#include <string>
+
+namespace fltk_backend {
+
+Fl_Color ToFlColor(TColor color)
+{
+    if (color & kSystemColorFlag) {
+        switch (color) {
+        case clBtnFace: return FL_BACKGROUND_COLOR;
+        case clWindow: return FL_BACKGROUND2_COLOR;
+        default: return FL_FOREGROUND_COLOR;
+        }
+    }
+    const auto rgb = static_cast<std::uint32_t>(color);
+    return fl_rgb_color(static_cast<uchar>(rgb & 0xFF), static_cast<uchar>((rgb >> 8) & 0xFF),
+                        static_cast<uchar>((rgb >> 16) & 0xFF));
+}
+
+namespace {
+// FLTK names a face by a style letter followed by the family.
+std::string FaceName(const TFont& font)
+{
+    const char style = font.Style.bold ? (font.Style.italic ? 'P' : 'B') : (font.Style.italic ? 'I' : ' ');
+    return style + font.Name.str();
+}
+} // namespace
+
+FlFont ToFlFont(const TFont& font)
+{
+    static std::map<std::string, Fl_Font> faces;
+    static Fl_Font nextFace = FL_FREE_FONT;
+    const std::string name = FaceName(font);
+    auto found = faces.find(name);
+    if (found == faces.end()) {
+        found = faces.emplace(name, nextFace).first;
+        Fl::set_font(nextFace, found->first.c_str()); // the toolkit keeps the pointer: map keys stay put
+        nextFace = static_cast<Fl_Font>(nextFace + 1);
+    }
+    const int height = font.Height < 0 ? -font.Height : font.Height;
+    return {found->second, static_cast<Fl_Fontsize>(height), ToFlColor(font.Color)};
+}
+
+} // namespace fltk_backend

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "classes/Graphics.h"
+
+#include <FL/Enumerations.H>
+
+namespace fltk_backend {
+
+Fl_Color ToFlColor(TColor color);
+
+struct FlFont {
+    Fl_Font face;
+    Fl_Fontsize size;
+    Fl_Color color;
+};
+
+// The toolkit font for a form's font: the named typeface where the system
+// has it (fontconfig substitutes its sans-serif otherwise), at the
+// character height the form asks for.
+FlFont ToFlFont(const TFont& font);
+
+} // namespace fltk_backend

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "classes/Component.h"
+#include "classes/Form.h"
+#include "runtime/Exception.h"
+
+#include <memory>
+
+// The application object: owns the forms, runs the message loop, and shows
+// exceptions to the user.
+class TApplication : public TComponent {
+public:
+    explicit TApplication(TComponent* owner);
+    ~TApplication() override;
+
+    void Initialize();
+
+    // Creates a form of class T from its form description, stores it in
+    // `reference` and makes the first form created the main window. On a
+    // failure nothing of the form is left behind and `reference` is untouched.
+    template <class T>
+    void CreateForm(T*& reference)
+    {
+        std::unique_ptr<T> form(new T(this));
+        form->LoadDescription(T::ClassInfo);
+        reference = form.release();
+        AdoptForm(*reference);
+    }
+
+    // Shows the main window and runs the message loop until it is closed.
+    void Run();
+    // Handles every event already waiting, then returns.
+    void ProcessMessages();
+    void Terminate() noexcept { terminated_ = true; }
+    bool Terminated() const noexcept { return terminated_; }
+
+    TForm* MainForm() const noexcept { return mainForm_; }
+    const AnsiString& Title() const noexcept { return title_; }
+
+    // A modal message box with the exception's message and an OK button.
+    void ShowException(const Exception& exception);
+    // What the platform does with an exception that escapes an event handler:
+    // shows it and goes on. Must be called from inside a catch handler.
+    void HandleException() noexcept;
+
+private:
+    void AdoptForm(TForm& form);
+
+    TForm* mainForm_ = nullptr;
+    AnsiString title_;
+    bool terminated_ = false;
+};
+
+// Created by the platform before the entry function and destroyed, with all
+// it owns, after it returns.
+extern TApplication* Application;

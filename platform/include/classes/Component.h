@@ -1,0 +1,41 @@
+#pragma once
+
+#include "runtime/AnsiString.h"
+
+#include <vector>
+
+class ComponentClass;
+
+class TObject {
+public:
+    TObject() = default;
+    TObject(const TObject&) = delete;
+    TObject& operator=(const TObject&) = delete;
+    virtual ~TObject() = default;
+};
+
+// A component belongs to its owner, which frees it; freeing a component
+// first frees everything it owns, newest first.
+class TComponent : public TObject {
+public:
+    explicit TComponent(TComponent* owner);
+    ~TComponent() override;
+
+    TComponent* Owner() const noexcept { return owner_; }
+    const AnsiString& Name() const noexcept { return name_; }
+    void SetName(const AnsiString& name) { name_ = name; }
+
+    int ComponentCount() const noexcept { return static_cast<int>(components_.size()); }
+    TComponent* Components(int index) const { return components_.at(static_cast<std::size_t>(index)); }
+    TComponent* FindComponent(const AnsiString& name) const;
+
+    static const ComponentClass ClassInfo;
+
+private:
+    void InsertComponent(TComponent* component);
+    void RemoveComponent(TComponent* component) noexcept;
+
+    TComponent* owner_;
+    AnsiString name_;
+    std::vector<TComponent*> components_;
+};

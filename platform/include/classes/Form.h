@@ -1,0 +1,116 @@
+#pragma once
+
+#include "classes/ClassRegistry.h"
+#include "classes/Control.h"
+#include "classes/Graphics.h"
+
+#include <string_view>
+#include <vector>
+
+namespace backend {
+class FormPeer;
+}
+
+// A published field of a form class: filled by name with the control of
+// that name when the form description is read.
+struct PublishedField {
+    std::string_view name;
+    std::function<bool(TComponent& form, TComponent& child)> assign; // false: wrong class
+};
+
+// A published method of a form class: found by name to bind an event.
+struct PublishedMethod {
+    std::string_view name;
+    std::function<TNotifyEvent(TComponent& form)> bind;
+};
+
+class FormClass : public ComponentClass {
+public:
+    FormClass(std::string_view name, std::initializer_list<PublishedField> fields,
+              std::initializer_list<PublishedMethod> methods);
+
+    const std::vector<PublishedField>& Fields() const noexcept { return fields_; }
+    const PublishedField* FindField(std::string_view name) const;
+    const PublishedMethod* FindMethod(std::string_view name) const;
+
+private:
+    std::vector<PublishedField> fields_;
+    std::vector<PublishedMethod> methods_;
+};
+
+template <class Form, class Child>
+PublishedField Publish(std::string_view name, Child* Form::*member)
+{
+    return {name, [member](TComponent& form, TComponent& child) {
+                auto* typed = dynamic_cast<Child*>(&child);
+                if (!typed)
+                    return false;
+                static_cast<Form&>(form).*member = typed;
+                return true;
+            }};
+}
+
+template <class Form>
+PublishedMethod Publish(std::string_view name, void (Form::*method)(TObject*))
+{
+    return {name, [method](TComponent& form) -> TNotifyEvent {
+                auto* typed = &static_cast<Form&>(form);
+                return [typed, method](TObject* sender) { (typed->*method)(sender); };
+            }};
+}
+
+// The platform's form: a top-level window holding controls. Its layout comes
+// from the form description named after its class (TFORM1 for TForm1).
+class TForm : public TControl {
+public:
+    explicit TForm(TComponent* owner);
+    ~TForm() override;
+
+    const AnsiString& Caption() const noexcept { return caption_; }
+    void SetCaption(const AnsiString& caption);
+    TColor Color() const noexcept { return color_; }
+    void SetColor(TColor color);
+    const TFont& Font() const noexcept { return font_; }
+    void SetFontName(const AnsiString& name);
+    void SetFontHeight(int height);
+    void SetFontColor(TColor color);
+    void SetFontCharset(TFontCharset charset);
+    void SetFontStyle(TFontStyles style);
+    void SetOldCreateOrder(bool value) { oldCreateOrder_ = value; }
+    void SetPixelsPerInch(int value) { pixelsPerInch_ = value; }
+    void SetTextHeight(int value) { textHeight_ = value; }
+    int PixelsPerInch() const noexcept { return pixelsPerInch_; }
+    int TextHeight() const noexcept { return textHeight_; }
+
+    // The controls placed on the form, in tab order.
+    const std::vector<TControl*>& TabOrderedControls() const noexcept { return controls_; }
+
+    bool Visible() const;
+    void Show();
+    void Close();
+
+    // Reads the form description named after `formClass` from the program's
+    // resources and builds the controls it declares.
+    void LoadDescription(const FormClass& formClass);
+
+    static const ComponentClass ClassInfo;
+
+protected:
+    std::unique_ptr<backend::ControlPeer> CreatePeer(backend::FormPeer& parent) override;
+
+private:
+    friend class TControl;
+    void AddControl(TControl& control);
+    void RemoveControl(TControl& control) noexcept;
+    void ReorderTabs();
+    void ApplyFont();
+    backend::FormPeer& FormPeer() const;
+
+    AnsiString caption_;
+    TColor color_ = clBtnFace;
+    TFont font_;
+    bool oldCreateOrder_ = false;
+    int pixelsPerInch_ = 96;
+    int textHeight_ = 13;
+    std::vector<TControl*> controls_;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The 8-bit string value that the program passes around. Copies are cheap
+// enough for our line lengths; the value owns its characters and releases
+// them on every exit path, exceptions included.
+class AnsiString {
+public:
+    AnsiString() = default;
+    AnsiString(const char* text);
+    AnsiString(const char* data, std::size_t length);
+    explicit AnsiString(std::string text) noexcept;
+    explicit AnsiString(std::string_view text);
+
+    const char* c_str() const noexcept { return text_.c_str(); }
+    int Length() const noexcept { return static_cast<int>(text_.size()); }
+    bool IsEmpty() const noexcept { return text_.empty(); }
+    const std::string& str() const noexcept { return text_; }
+    std::string_view view() const noexcept { return text_; }
+
+    AnsiString& operator+=(const AnsiString& tail);
+    friend AnsiString operator+(AnsiString head, const AnsiString& tail);
+
+    friend bool operator==(const AnsiString&, const AnsiString&) = default;
+    friend std::strong_ordering operator<=>(const AnsiString& a, const AnsiString& b) noexcept;
+
+private:
+    std::string text_;
+};
+
+// Lets test frameworks and diagnostics print the value.
+std::ostream& operator<<(std::ostream& out, const AnsiString& text);
