@@ -19,8 +19,18 @@ void TApplication::Initialize()
 
 void TApplication::AdoptForm(TForm& form)
 {
-    if (!mainForm_)
+    if (!mainForm_) {
         mainForm_ = &form;
+        mainFormComponent_ = &form;
+    }
+}
+
+void TApplication::ComponentRemoved(const TComponent* component) noexcept
+{
+    if (component == mainFormComponent_) {
+        mainForm_ = nullptr;
+        mainFormComponent_ = nullptr;
+    }
 }
 
 void TApplication::Run()

@@ -38,4 +38,5 @@ void TComponent::InsertComponent(TComponent* component)
 void TComponent::RemoveComponent(TComponent* component) noexcept
 {
     components_.erase(std::remove(components_.begin(), components_.end(), component), components_.end());
+    ComponentRemoved(component);
 }

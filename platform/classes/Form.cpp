@@ -1,6 +1,6 @@
 #include "classes/Form.h"
 
-#include "FormReader.h"
+#include "classes/FormReader.h"
 #include "backend/Backend.h"
 #include "classes/Application.h"
 #include "runtime/Resources.h"

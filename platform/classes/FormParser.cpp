@@ -143,6 +143,8 @@ private:
         } else if (c == '\'') {
             value.kind = PropertyValue::Kind::String;
             value.text = ReadString();
+        } else if (PeekKeyword("object") || PeekKeyword("end")) {
+            Fail("expected a value, found '" + ReadIdentifier("a value") + "'");
         } else if (IsIdentifierStart(c)) {
             value.kind = PropertyValue::Kind::Identifier;
             value.text = ReadIdentifier("a value");

@@ -1,4 +1,4 @@
-#include "FormReader.h"
+#include "classes/FormReader.h"
 
 #include "FormParser.h"
 

@@ -43,10 +43,14 @@ public:
     // shows it and goes on. Must be called from inside a catch handler.
     void HandleException() noexcept;
 
+protected:
+    void ComponentRemoved(const TComponent* component) noexcept override;
+
 private:
     void AdoptForm(TForm& form);
 
     TForm* mainForm_ = nullptr;
+    const TComponent* mainFormComponent_ = nullptr;
     AnsiString title_;
     bool terminated_ = false;
 };

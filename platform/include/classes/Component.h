@@ -31,6 +31,11 @@ public:
 
     static const ComponentClass ClassInfo;
 
+protected:
+    // Called when an owned component leaves, from its destructor: only the
+    // address may be compared, the rest of it is gone.
+    virtual void ComponentRemoved(const TComponent* /*component*/) noexcept {}
+
 private:
     void InsertComponent(TComponent* component);
     void RemoveComponent(TComponent* component) noexcept;

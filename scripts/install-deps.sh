@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that a task of this project needs and that
+# are not installed yet. Usage: scripts/install-deps.sh run|test|windows|bench
+set -euo pipefail
+
+packages=(cmake g++ make pkg-config libfltk1.3-dev fonts-dejavu-core)
+case "${1:-run}" in
+    run) packages+=(xvfb x11-utils libgtest-dev libxtst-dev imagemagick) ;;
+    test) packages+=(xvfb libgtest-dev libxtst-dev x11-utils clang libclang-rt-14-dev) ;;
+    windows) packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest wine wine32 xvfb) ;;
+    bench) packages+=(xvfb libbenchmark-dev libxtst-dev x11-utils) ;;
+    *) echo "usage: $0 run|test|windows|bench" >&2; exit 2 ;;
+esac
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+needs_i386=no
+for p in "${packages[@]}"; do
+    [ "$p" = wine32 ] && needs_i386=yes
+done
+if [ "$needs_i386" = yes ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    as_root dpkg --add-architecture i386
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    name="$p"
+    [ "$p" = wine32 ] && name="wine32:i386"
+    if ! dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$name")
+    fi
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update -q
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,53 @@
+#include "runtime/AnsiString.h"
+#include "runtime/Exception.h"
+#include "runtime/IntToHex.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+struct HexCase {
+    int value;
+    int digits;
+    const char* expected;
+};
+
+class IntToHexTest : public testing::TestWithParam<HexCase> {};
+
+TEST_P(IntToHexTest, WritesTheBitPatternZeroPadded)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(IntToHex(c.value, c.digits), AnsiString(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IntToHexTest,
+    testing::Values(HexCase{0, 8, "00000000"}, HexCase{0x1A2B, 8, "00001A2B"}, HexCase{-1, 8, "FFFFFFFF"},
+                    HexCase{INT_MIN, 8, "80000000"}, HexCase{-2, 2, "FFFFFFFE"}, // negative: pattern, no sign
+                    HexCase{0x12345, 2, "12345"},                              // below natural width: not cut
+                    HexCase{0xABC, 0, "ABC"}, HexCase{0, 0, "0"}, HexCase{7, -3, "7"},
+                    HexCase{-1, 10, "00FFFFFFFF"}, // above eight digits: padded, never a sign
+                    HexCase{0x7FFFFFFF, 12, "00007FFFFFFF"}));
+
+TEST(AnsiStringTest, ConcatenatesComparesAndMeasures)
+{
+    AnsiString a("ab");
+    const AnsiString b = a + "cd";
+    a += AnsiString("x");
+    EXPECT_EQ(b, AnsiString("abcd"));
+    EXPECT_EQ(b.Length(), 4);
+    EXPECT_STREQ(a.c_str(), "abx");
+    EXPECT_LT(AnsiString("abc"), AnsiString("abd"));
+    EXPECT_TRUE(AnsiString().IsEmpty());
+    EXPECT_EQ(AnsiString(static_cast<const char*>(nullptr)), AnsiString(""));
+}
+
+TEST(ExceptionTest, CarriesItsMessage)
+{
+    try {
+        throw Exception("disk on fire");
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, AnsiString("disk on fire"));
+        EXPECT_STREQ(e.what(), "disk on fire");
+    }
+}

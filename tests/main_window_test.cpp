@@ -1,0 +1,221 @@
+// The main window on a real X server, driven with real input events.
+#include "GuiTest.h"
+#include "Unit1.h"
+#include "XDriver.h"
+#include "classes/Application.h"
+#include "classes/TestHooks.h"
+#include "runtime/Units.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Lines(TMemo& memo)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < memo.Lines->Count(); ++i)
+        lines.push_back(memo.Lines->Strings(i).str());
+    return lines;
+}
+
+class MainWindowTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        PinToCurrentProcessor();
+        InitializeUnits();
+        Application->Initialize();
+    }
+    static void TearDownTestSuite() { FinalizeUnits(); }
+
+    void SetUp() override
+    {
+        Application->CreateForm<TForm1>(Form1);
+        Form1->Show();
+        auto window = x.WaitForWindow("Form1", std::chrono::seconds(5));
+        ASSERT_TRUE(window);
+        window_ = *window;
+        x.Focus(window_);
+        PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    }
+
+    void TearDown() override
+    {
+        test_hooks::SetMessageBoxObserver(nullptr);
+        delete Form1;
+        Form1 = nullptr;
+    }
+
+    void ClickAt(int clientX, int clientY)
+    {
+        const auto at = x.Geometry(window_);
+        x.MoveAndClick(at.x + clientX, at.y + clientY);
+    }
+
+    void ClickButton1() { ClickAt(176 + 37, 72 + 12); }
+
+    bool WaitForLineCount(int count)
+    {
+        return PumpUntil([count] { return Form1->Memo1->Lines->Count() == count; });
+    }
+
+    // Checks that the lines from `first` on are clicks' worth of leaves 1 to 8.
+    static void ExpectLeafLines(const std::vector<std::string>& lines, std::size_t first)
+    {
+        ASSERT_EQ((lines.size() - first) % 8, 0u);
+        for (std::size_t i = first; i < lines.size(); ++i) {
+            const int leaf = static_cast<int>((i - first) % 8) + 1;
+            EXPECT_EQ(lines[i], TForm1::CpuidHex(leaf).str()) << "line " << i;
+            EXPECT_EQ(lines[i].size(), 32u);
+            EXPECT_EQ(lines[i].find_first_not_of("0123456789ABCDEF"), std::string::npos);
+        }
+    }
+
+    XDriver x;
+    unsigned long window_ = 0;
+};
+
+TEST_F(MainWindowTest, OpensAsTheFormDescriptionSays)
+{
+    const auto frame = x.Geometry(window_);
+    EXPECT_EQ(frame.x, 331);
+    EXPECT_EQ(frame.y, 125);
+    EXPECT_EQ(frame.width, 928); // no window manager here: the frame is the window
+    EXPECT_EQ(frame.height, 480);
+    EXPECT_EQ(Form1->Caption(), AnsiString("Form1"));
+    EXPECT_EQ(Form1->Color(), clBtnFace);
+    EXPECT_EQ(Form1->Font().Name, AnsiString("MS Sans Serif"));
+    EXPECT_EQ(Form1->Font().Height, -11);
+
+    EXPECT_EQ(Form1->Button1->Caption(), AnsiString("Button1"));
+    EXPECT_EQ(Form1->Button1->Left(), 176);
+    EXPECT_EQ(Form1->Button1->Top(), 72);
+    EXPECT_EQ(Form1->Button1->Width(), 75);
+    EXPECT_EQ(Form1->Button1->Height(), 25);
+    EXPECT_EQ(Form1->Memo1->Left(), 320);
+    EXPECT_EQ(Form1->Memo1->Top(), 72);
+    EXPECT_EQ(Form1->Memo1->Width(), 409);
+    EXPECT_EQ(Form1->Memo1->Height(), 89);
+    EXPECT_EQ(Lines(*Form1->Memo1), std::vector<std::string>{"Memo1"});
+
+    const std::vector<TControl*> tabOrder{Form1->Button1, Form1->Memo1};
+    EXPECT_EQ(Form1->TabOrderedControls(), tabOrder);
+    EXPECT_TRUE(Form1->Button1->Focused());
+    EXPECT_EQ(Application->MainForm(), Form1);
+}
+
+TEST_F(MainWindowTest, TheButtonIsWhereTheDescriptionPutsIt)
+{
+    ClickAt(176 - 3, 72 + 12); // just left of it
+    ClickAt(176 + 37, 72 + 25 + 3); // just below it
+    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(Form1->Memo1->Lines->Count(), 1);
+    ClickAt(176 + 1, 72 + 1);
+    ASSERT_TRUE(WaitForLineCount(9));
+}
+
+TEST_F(MainWindowTest, EachClickAppendsLeavesOneToEight)
+{
+    ClickButton1();
+    ASSERT_TRUE(WaitForLineCount(9));
+    auto lines = Lines(*Form1->Memo1);
+    EXPECT_EQ(lines[0], "Memo1");
+    ExpectLeafLines(lines, 1);
+
+    for (int n = 2; n <= 4; ++n) {
+        ClickButton1();
+        ASSERT_TRUE(WaitForLineCount(1 + 8 * n)) << "after " << n << " clicks";
+    }
+    lines = Lines(*Form1->Memo1);
+    EXPECT_EQ(lines[0], "Memo1");
+    ExpectLeafLines(lines, 1);
+}
+
+TEST_F(MainWindowTest, SpaceAndEnterOnTheFocusedButtonClickIt)
+{
+    ASSERT_TRUE(Form1->Button1->Focused());
+    x.Key("space");
+    ASSERT_TRUE(WaitForLineCount(9));
+    x.Key("Return");
+    ASSERT_TRUE(WaitForLineCount(17));
+    ExpectLeafLines(Lines(*Form1->Memo1), 1);
+}
+
+TEST_F(MainWindowTest, TabMovesTheFocusAndTypesNoTab)
+{
+    x.Key("Tab");
+    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+    x.Key("Tab");
+    ASSERT_TRUE(PumpUntil([] { return Form1->Button1->Focused(); }));
+    x.Key("Tab", /*shift=*/true);
+    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+    x.Key("Tab", /*shift=*/true);
+    ASSERT_TRUE(PumpUntil([] { return Form1->Button1->Focused(); }));
+    EXPECT_EQ(Form1->Memo1->Lines->Text(), AnsiString("Memo1\n"));
+}
+
+TEST_F(MainWindowTest, TheUsersTextStaysWhereverTheCaretIs)
+{
+    ClickAt(320 + 40, 72 + 8); // on the line "Memo1"
+    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+    x.Key("Home");
+    for (const char* key : {"a", "b", "Return"})
+        x.Key(key);
+    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Lines->Text() == AnsiString("ab\nMemo1\n"); }));
+
+    ClickButton1();
+    ASSERT_TRUE(WaitForLineCount(10));
+    const auto lines = Lines(*Form1->Memo1);
+    EXPECT_EQ(lines[0], "ab");
+    EXPECT_EQ(lines[1], "Memo1");
+    ExpectLeafLines(lines, 2);
+}
+
+TEST_F(MainWindowTest, AnEmptiedMemoGetsExactlyEightLines)
+{
+    ClickAt(320 + 40, 72 + 8);
+    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+    x.Key("Home");
+    for (int i = 0; i < 6; ++i)
+        x.Key("Delete");
+    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Lines->Text().IsEmpty(); }));
+    ClickButton1();
+    ASSERT_TRUE(WaitForLineCount(8));
+    ExpectLeafLines(Lines(*Form1->Memo1), 0);
+}
+
+TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindow)
+{
+    x.Key("Escape");
+    PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_TRUE(Form1->Visible());
+    EXPECT_FALSE(Application->Terminated());
+}
+
+TEST_F(MainWindowTest, AFailingClickIsShownAndTheWindowGoesOn)
+{
+    std::vector<std::string> shown;
+    test_hooks::SetMessageBoxObserver([&](std::string_view text) {
+        shown.emplace_back(text);
+        DismissMessageBoxWithEnter(x);
+    });
+    Form1->Button1->OnClick = [](TObject*) {
+        Form1->Memo1->Lines->Add("before the failure");
+        throw Exception("the handler failed");
+    };
+    ClickButton1();
+    ASSERT_TRUE(PumpUntil([&] { return !shown.empty(); }));
+    EXPECT_EQ(shown, std::vector<std::string>{"the handler failed"});
+    EXPECT_EQ(Lines(*Form1->Memo1), (std::vector<std::string>{"Memo1", "before the failure"}));
+    EXPECT_TRUE(Form1->Visible());
+
+    Form1->Button1->OnClick = [](TObject* sender) { Form1->Button1Click(sender); };
+    x.Focus(window_);
+    ClickButton1();
+    ASSERT_TRUE(WaitForLineCount(10));
+}
+
+} // namespace

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+// A program started for a test; killed when the test lets go of it.
+class ChildProcess {
+public:
+    explicit ChildProcess(const std::string& path);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool Running();
+    // The exit status once it has ended by itself within `timeout`.
+    std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
+
+private:
+    int pid_ = -1;
+    std::optional<int> status_;
+};

@@ -1,0 +1,35 @@
+#include "GuiTest.h"
+
+#include "classes/Application.h"
+
+#include <sched.h>
+
+#include <thread>
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        Application->ProcessMessages();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void PinToCurrentProcessor()
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
+}
+
+void DismissMessageBoxWithEnter(const XDriver& x)
+{
+    if (auto box = x.WaitForWindow("cpuidview", std::chrono::seconds(5)))
+        x.Focus(*box);
+    x.Key("Return");
+}

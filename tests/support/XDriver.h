@@ -1,0 +1,39 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+// Drives windows on an X server as a user and a window manager would:
+// real input through the XTEST extension, and the close request a window
+// manager sends. Knows nothing of the toolkit the program uses.
+class XDriver {
+public:
+    struct Rect {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+
+    XDriver(); // opens $DISPLAY; throws std::runtime_error if it cannot
+    ~XDriver();
+    XDriver(const XDriver&) = delete;
+    XDriver& operator=(const XDriver&) = delete;
+
+    // The top-level, mapped window with this title, if there is one now.
+    std::optional<unsigned long> FindWindow(const std::string& title) const;
+    std::optional<unsigned long> WaitForWindow(const std::string& title, std::chrono::milliseconds timeout) const;
+    // Geometry of a window on the screen, in root coordinates.
+    Rect Geometry(unsigned long window) const;
+
+    void MoveAndClick(int rootX, int rootY) const;
+    // Gives a window the keyboard, as a window manager does when it is chosen.
+    void Focus(unsigned long window) const;
+    // Presses and releases a key, named as X names keysyms ("Return", "Tab",
+    // "space", "Escape"), optionally with Shift held.
+    void Key(const std::string& keysym, bool shift = false) const;
+    // What a window manager sends when the user closes the window.
+    void RequestClose(unsigned long window) const;
+    void Sync() const;
+
+private:
+    struct _XDisplay* display_;
+};

@@ -1,0 +1,42 @@
+// A user's hand on a headless X server, for scripts:
+//   xdrive click TITLE X Y     click at X,Y inside the window titled TITLE
+//   xdrive close TITLE         ask the window to close, as a window manager does
+//   xdrive wait TITLE          wait up to 10 s for the window to be mapped
+#include "XDriver.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: xdrive click TITLE X Y | close TITLE | wait TITLE\n");
+        return 2;
+    }
+    const std::string command = argv[1];
+    const std::string title = argv[2];
+    try {
+        XDriver x;
+        auto window = x.WaitForWindow(title, std::chrono::seconds(10));
+        if (!window) {
+            std::fprintf(stderr, "xdrive: no window titled '%s'\n", title.c_str());
+            return 1;
+        }
+        if (command == "click" && argc == 5) {
+            const auto at = x.Geometry(*window);
+            x.MoveAndClick(at.x + std::atoi(argv[3]), at.y + std::atoi(argv[4]));
+        } else if (command == "close") {
+            x.RequestClose(*window);
+        } else if (command != "wait") {
+            std::fprintf(stderr, "xdrive: unknown command '%s'\n", command.c_str());
+            return 2;
+        }
+        x.Sync();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "xdrive: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
