@@ -189,9 +189,13 @@ void TForm::Show()
 
 void TForm::Close()
 {
-    FormPeer().Hide();
-    if (Application && Application->MainForm() == this)
-        Application->Terminate();
+    try {
+        FormPeer().Hide();
+        if (Application && Application->MainForm() == this)
+            Application->Terminate();
+    } catch (...) {
+        Application->HandleException();
+    }
 }
 
 void TForm::LoadDescription(const FormClass& formClass)

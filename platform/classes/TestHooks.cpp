@@ -21,6 +21,11 @@ void NotifyMessageBoxShown(std::string_view text)
         MessageBoxObserver()(text);
 }
 
+bool HasMessageBoxObserver()
+{
+    return static_cast<bool>(MessageBoxObserver());
+}
+
 int MessageLoopEntries()
 {
     return messageLoopEntries;

@@ -11,6 +11,7 @@ namespace test_hooks {
 // box's own modal loop (so the observer can dismiss it with real input).
 void SetMessageBoxObserver(std::function<void(std::string_view text)> observer);
 void NotifyMessageBoxShown(std::string_view text);
+bool HasMessageBoxObserver();
 
 // How many times the application's message loop has been entered.
 int MessageLoopEntries();

@@ -1,0 +1,35 @@
+#include "Win32Peer.h"
+
+#include <string>
+
+namespace win32_backend {
+namespace {
+
+class Win32ButtonPeer final : public Win32Control<backend::ButtonPeer> {
+public:
+    Win32ButtonPeer(backend::FormPeer& parent, std::function<void()> onClick) : onClick_(std::move(onClick))
+    {
+        Attach(CreateChild(parent, "BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0));
+    }
+
+    void SetCaption(std::string_view caption) override { SetWindowTextA(Handle(), std::string(caption).c_str()); }
+
+    void OnCommand(WORD code) override
+    {
+        if (code == BN_CLICKED)
+            onClick_();
+    }
+
+    bool IsPushButton() const override { return true; }
+
+private:
+    std::function<void()> onClick_;
+};
+
+} // namespace
+} // namespace win32_backend
+
+std::unique_ptr<backend::ButtonPeer> backend::CreateButtonPeer(FormPeer& parent, std::function<void()> onClick)
+{
+    return std::make_unique<win32_backend::Win32ButtonPeer>(parent, std::move(onClick));
+}

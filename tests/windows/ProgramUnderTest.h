@@ -1,0 +1,31 @@
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// A program of the build folder, started for one test and ended with it.
+class ProgramUnderTest {
+public:
+    explicit ProgramUnderTest(const std::string& exeName);
+    ~ProgramUnderTest();
+    ProgramUnderTest(const ProgramUnderTest&) = delete;
+    ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;
+
+    // The visible top-level window of this program with the given title.
+    HWND WaitForWindow(const std::string& title, DWORD timeoutMs = 20000) const;
+    std::optional<DWORD> WaitForExit(DWORD timeoutMs = 20000);
+    DWORD ThreadId() const { return info_.dwThreadId; }
+
+private:
+    PROCESS_INFORMATION info_{};
+};
+
+std::string BuildFolder();
+std::string ClassOf(HWND window);
+std::string TextOf(HWND window);
+std::vector<HWND> ChildrenInZOrder(HWND parent);
+RECT RectInParent(HWND child);
+HWND FocusOf(DWORD threadId);

@@ -1,0 +1,193 @@
+// The Windows program under Wine, driven through its real message path.
+#include "CpuidInstruction.h"
+#include "CpuidLine.h"
+#include "ProgramUnderTest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::string Leaf(int leaf)
+{
+    return FormatCpuidLine(ExecuteCpuid(leaf, 0)).str();
+}
+
+// Leaf 1's EBX top byte is the APIC id of whichever processor the program
+// ran on; every other digit must match this process's reading.
+void ExpectLeafLines(const std::vector<std::string>& lines, std::size_t first)
+{
+    ASSERT_EQ((lines.size() - first) % 8, 0u) << "lines: " << lines.size();
+    for (std::size_t i = first; i < lines.size(); ++i) {
+        const int leaf = static_cast<int>((i - first) % 8) + 1;
+        std::string expected = Leaf(leaf), actual = lines[i];
+        ASSERT_EQ(actual.size(), 32u) << "line " << i;
+        EXPECT_EQ(actual.find_first_not_of("0123456789ABCDEF"), std::string::npos) << actual;
+        if (leaf == 1) {
+            expected.replace(8, 2, "..");
+            actual.replace(8, 2, "..");
+        }
+        EXPECT_EQ(actual, expected) << "line " << i << ", leaf " << leaf;
+    }
+}
+
+class WindowsProgramTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        form_ = program_.WaitForWindow("Form1");
+        ASSERT_TRUE(form_);
+        const auto children = ChildrenInZOrder(form_);
+        ASSERT_EQ(children.size(), 2u);
+        button_ = children[0];
+        memo_ = children[1];
+    }
+
+    void Click(int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            SendMessageA(button_, BM_CLICK, 0, 0);
+    }
+
+    std::vector<std::string> MemoLines() const { return SplitLines(TextOf(memo_)); }
+
+    ProgramUnderTest program_{"cpuidview.exe"};
+    HWND form_ = nullptr;
+    HWND button_ = nullptr;
+    HWND memo_ = nullptr;
+};
+
+TEST_F(WindowsProgramTest, OpensAsTheFormDescriptionSays)
+{
+    RECT frame{};
+    GetWindowRect(form_, &frame);
+    EXPECT_EQ(frame.left, 331);
+    EXPECT_EQ(frame.top, 125);
+    EXPECT_EQ(frame.right - frame.left, 928);
+    EXPECT_EQ(frame.bottom - frame.top, 480);
+
+    EXPECT_EQ(ClassOf(button_), "Button");
+    EXPECT_EQ(TextOf(button_), "Button1");
+    const RECT button = RectInParent(button_);
+    EXPECT_EQ(button.left, 176);
+    EXPECT_EQ(button.top, 72);
+    EXPECT_EQ(button.right - button.left, 75);
+    EXPECT_EQ(button.bottom - button.top, 25);
+
+    EXPECT_EQ(ClassOf(memo_), "Edit");
+    EXPECT_EQ(MemoLines(), std::vector<std::string>{"Memo1"});
+    const RECT memo = RectInParent(memo_);
+    EXPECT_EQ(memo.left, 320);
+    EXPECT_EQ(memo.top, 72);
+    EXPECT_EQ(memo.right - memo.left, 409);
+    EXPECT_EQ(memo.bottom - memo.top, 89);
+    const auto memoStyle = static_cast<DWORD>(GetWindowLongA(memo_, GWL_STYLE));
+    EXPECT_TRUE(memoStyle & ES_MULTILINE);
+    EXPECT_FALSE(memoStyle & (WS_VSCROLL | WS_HSCROLL | ES_READONLY));
+}
+
+TEST_F(WindowsProgramTest, TabOrderIsButtonThenMemoAndTheButtonStartsFocused)
+{
+    EXPECT_EQ(FocusOf(program_.ThreadId()), button_);
+    PostMessageA(button_, WM_KEYDOWN, VK_TAB, 0);
+    PostMessageA(button_, WM_KEYUP, VK_TAB, 0);
+    for (int i = 0; i < 100 && FocusOf(program_.ThreadId()) != memo_; ++i)
+        Sleep(20);
+    EXPECT_EQ(FocusOf(program_.ThreadId()), memo_);
+    EXPECT_EQ(MemoLines(), std::vector<std::string>{"Memo1"}); // no tab character typed
+}
+
+TEST_F(WindowsProgramTest, EachClickAppendsLeavesOneToEight)
+{
+    Click();
+    auto lines = MemoLines();
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[0], "Memo1");
+    ExpectLeafLines(lines, 1);
+
+    Click(3);
+    lines = MemoLines();
+    ASSERT_EQ(lines.size(), 1u + 8u * 4u);
+    ExpectLeafLines(lines, 1);
+}
+
+TEST_F(WindowsProgramTest, EnterOnTheFocusedButtonClicksIt)
+{
+    PostMessageA(button_, WM_KEYDOWN, VK_RETURN, 0);
+    for (int i = 0; i < 100 && MemoLines().size() != 9; ++i)
+        Sleep(20);
+    EXPECT_EQ(MemoLines().size(), 9u);
+}
+
+TEST_F(WindowsProgramTest, TheUsersTextIsKept)
+{
+    for (char c : std::string("ab"))
+        SendMessageA(memo_, WM_CHAR, static_cast<WPARAM>(c), 0);
+    ASSERT_EQ(MemoLines(), std::vector<std::string>{"abMemo1"});
+    Click();
+    const auto lines = MemoLines();
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[0], "abMemo1");
+    ExpectLeafLines(lines, 1);
+}
+
+TEST_F(WindowsProgramTest, AnEmptiedMemoGetsExactlyEightLines)
+{
+    SendMessageA(memo_, EM_SETSEL, 0, -1);
+    SendMessageA(memo_, WM_CLEAR, 0, 0);
+    ASSERT_EQ(TextOf(memo_), "");
+    Click();
+    const auto lines = MemoLines();
+    ASSERT_EQ(lines.size(), 8u);
+    ExpectLeafLines(lines, 0);
+}
+
+TEST_F(WindowsProgramTest, ClosingTheWindowEndsItWithZero)
+{
+    PostMessageA(form_, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program_.WaitForExit(), 0u);
+}
+
+TEST(WindowsStartUpTest, ABrokenFormDescriptionIsShownOnceAndEndsWithZero)
+{
+    ProgramUnderTest program("cpuidview_broken_form.exe");
+    HWND box = program.WaitForWindow("cpuidview");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(ClassOf(box), "#32770");
+    EXPECT_EQ(TextOf(GetDlgItem(box, 0xFFFF)), BROKEN_FORM_MESSAGE);
+    EXPECT_FALSE(program.WaitForWindow("Form1", 0));
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(program.WaitForExit(), 0u); // a second box would keep it running
+}
+
+TEST(WindowsExecutableTest, CarriesTheFormDescriptionAndTheIcon)
+{
+    HMODULE exe = LoadLibraryExA((BuildFolder() + "cpuidview.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_TRUE(exe);
+    HRSRC form = FindResourceA(exe, "TFORM1", MAKEINTRESOURCEA(10)); // RT_RCDATA
+    ASSERT_TRUE(form);
+    const auto* text = static_cast<const char*>(LockResource(LoadResource(exe, form)));
+    EXPECT_EQ(std::string(text, 20), "object Form1: TForm1");
+    EXPECT_TRUE(FindResourceA(exe, "MAINICON", MAKEINTRESOURCEA(14))); // RT_GROUP_ICON
+    FreeLibrary(exe);
+}
+
+} // namespace
