@@ -35,6 +35,8 @@ done
 
 if [ "${#missing[@]}" -gt 0 ]; then
     echo "Installing: ${missing[*]}"
+    start=$SECONDS
     as_root apt-get update -q
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+    echo "Installed ${#missing[@]} packages in $((SECONDS - start)) s."
 fi
