@@ -2,14 +2,16 @@
 
 #include "runtime/IntToHex.h"
 
-namespace {
-AnsiString Field(std::uint32_t bits)
-{
-    return IntToHex(static_cast<int>(bits), 8);
-}
-} // namespace
+#include <string>
 
 AnsiString FormatCpuidLine(const CpuidRegisters& registers)
 {
-    return Field(registers.eax) + Field(registers.ebx) + Field(registers.edx) + Field(registers.ecx);
+    constexpr int kFieldDigits = 8; // a 32-bit value never needs more
+    std::string line(4 * kFieldDigits, '0');
+    int at = 0;
+    for (std::uint32_t bits : {registers.eax, registers.ebx, registers.edx, registers.ecx}) {
+        IntToHexInto(static_cast<int>(bits), kFieldDigits, line.data() + at);
+        at += kFieldDigits;
+    }
+    return AnsiString(std::move(line));
 }

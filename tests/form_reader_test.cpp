@@ -59,6 +59,8 @@ TEST(FormReaderTest, BuildsTheFormItDescribes)
     EXPECT_EQ(form.Button1->Owner(), &form);
     EXPECT_EQ(form.Memo1->Lines->Count(), 2);
     EXPECT_EQ(form.Memo1->Lines->Strings(1), AnsiString("two"));
+    EXPECT_EQ(form.Memo1->Lines->Add("three"), 2);
+    EXPECT_EQ(form.Memo1->Lines->Text(), AnsiString("one\ntwo\nthree\n"));
     ASSERT_EQ(form.TabOrderedControls().size(), 2u);
     EXPECT_EQ(form.TabOrderedControls()[0], form.Memo1); // tab order, not the order written
     form.Button1->Click();

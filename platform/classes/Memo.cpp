@@ -12,9 +12,7 @@ public:
 
     int Add(const AnsiString& line) override
     {
-        auto& peer = memo_.MemoPeer();
-        peer.AppendLine(line.view());
-        return peer.LineCount() - 1;
+        return memo_.MemoPeer().AppendLine(line.view());
     }
 
     int Count() const override { return memo_.MemoPeer().LineCount(); }

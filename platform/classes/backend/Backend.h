@@ -51,8 +51,9 @@ public:
 class MemoPeer : public ControlPeer {
 public:
     // Adds a new last line after whatever the text is, keeping the user's
-    // caret and selection, and scrolls the newest line into view.
-    virtual void AppendLine(std::string_view line) = 0;
+    // caret and selection, and scrolls the newest line into view. Returns
+    // the new line's index without counting the lines anew.
+    virtual int AppendLine(std::string_view line) = 0;
     virtual int LineCount() const = 0;
     virtual std::string Line(int index) const = 0;
     virtual std::string Text() const = 0;

@@ -55,6 +55,9 @@ public:
 
     GrowingTextBuffer& Buffer() { return buffer_; }
 
+    // Line breaks in the text, as the display keeps count of them.
+    int LineBreaks() const { return mNBufferLines; }
+
     // Brings the last line of text into view without moving the caret.
     void ScrollToEnd()
     {
@@ -94,7 +97,7 @@ public:
     void SetFocus() override { editor_.take_focus(); }
     bool Focused() const override { return Fl::focus() == &editor_; }
 
-    void AppendLine(std::string_view line) override
+    int AppendLine(std::string_view line) override
     {
         auto& buffer = editor_.Buffer();
         const int length = buffer.length();
@@ -106,6 +109,7 @@ public:
         piece += '\n';
         buffer.Append(piece);
         editor_.ScrollToEnd();
+        return editor_.LineBreaks() - 1; // the text now ends with a line break
     }
 
     int LineCount() const override

@@ -41,7 +41,7 @@ public:
         SendMessageA(Handle(), EM_SETLIMITTEXT, 0, 0); // no limit but memory
     }
 
-    void AppendLine(std::string_view line) override
+    int AppendLine(std::string_view line) override
     {
         HWND edit = Handle();
         DWORD selStart = 0, selEnd = 0;
@@ -59,6 +59,7 @@ public:
         SendMessageA(edit, EM_SETSEL, selStart, static_cast<LPARAM>(selEnd));
         const auto lines = SendMessageA(edit, EM_GETLINECOUNT, 0, 0);
         SendMessageA(edit, EM_LINESCROLL, 0, lines);
+        return static_cast<int>(lines) - 2; // the last line is the empty one after the break
     }
 
     int LineCount() const override

@@ -7,3 +7,11 @@
 // unsigned pattern: never a minus sign, never more than eight significant
 // digits. A digit count below the natural width does not truncate.
 AnsiString IntToHex(int value, int digits);
+
+// The characters IntToHex(value, digits) would return.
+int IntToHexLength(int value, int digits) noexcept;
+
+// Writes the characters of IntToHex(value, digits) to `out`, which has room
+// for IntToHexLength(value, digits) of them, without making a string; for
+// callers that assemble many fields into one buffer.
+void IntToHexInto(int value, int digits, char* out) noexcept;

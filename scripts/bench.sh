@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks, each on a private virtual X screen, and
+# prints the three figures as ratios.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh bench
+cmake --preset linux >/dev/null
+cmake --build --preset linux --target line_bench click_bench startup_bench -j"$(nproc)"
+bin=build/linux/bin
+echo "== 1. The line =="
+"$bin/line_bench" --benchmark_min_time=0.2 --benchmark_color=false
+echo "== 2. The click at scale =="
+tests/with-xvfb.sh "$bin/click_bench"
+echo "== 3. Start-up =="
+tests/with-xvfb.sh "$bin/startup_bench" "$PWD/$bin/cpuidview" "$PWD/$bin/minimal_window"
