@@ -1,10 +1,7 @@
 // The main window on a real X server, driven with real input events.
-#include "GuiTest.h"
-#include "Unit1.h"
-#include "XDriver.h"
+#include "MainWindowFixture.h"
 #include "classes/Application.h"
 #include "classes/TestHooks.h"
-#include "runtime/Units.h"
 
 #include <gtest/gtest.h>
 
@@ -13,70 +10,7 @@
 
 namespace {
 
-std::vector<std::string> Lines(TMemo& memo)
-{
-    std::vector<std::string> lines;
-    for (int i = 0; i < memo.Lines->Count(); ++i)
-        lines.push_back(memo.Lines->Strings(i).str());
-    return lines;
-}
-
-class MainWindowTest : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        PinToCurrentProcessor();
-        InitializeUnits();
-        Application->Initialize();
-    }
-    static void TearDownTestSuite() { FinalizeUnits(); }
-
-    void SetUp() override
-    {
-        Application->CreateForm<TForm1>(Form1);
-        Form1->Show();
-        auto window = x.WaitForWindow("Form1", std::chrono::seconds(5));
-        ASSERT_TRUE(window);
-        window_ = *window;
-        x.Focus(window_);
-        PumpUntil([] { return false; }, std::chrono::milliseconds(50));
-    }
-
-    void TearDown() override
-    {
-        test_hooks::SetMessageBoxObserver(nullptr);
-        delete Form1;
-        Form1 = nullptr;
-    }
-
-    void ClickAt(int clientX, int clientY)
-    {
-        const auto at = x.Geometry(window_);
-        x.MoveAndClick(at.x + clientX, at.y + clientY);
-    }
-
-    void ClickButton1() { ClickAt(176 + 37, 72 + 12); }
-
-    bool WaitForLineCount(int count)
-    {
-        return PumpUntil([count] { return Form1->Memo1->Lines->Count() == count; });
-    }
-
-    // Checks that the lines from `first` on are clicks' worth of leaves 1 to 8.
-    static void ExpectLeafLines(const std::vector<std::string>& lines, std::size_t first)
-    {
-        ASSERT_EQ((lines.size() - first) % 8, 0u);
-        for (std::size_t i = first; i < lines.size(); ++i) {
-            const int leaf = static_cast<int>((i - first) % 8) + 1;
-            EXPECT_EQ(lines[i], TForm1::CpuidHex(leaf).str()) << "line " << i;
-            EXPECT_EQ(lines[i].size(), 32u);
-            EXPECT_EQ(lines[i].find_first_not_of("0123456789ABCDEF"), std::string::npos);
-        }
-    }
-
-    XDriver x;
-    unsigned long window_ = 0;
-};
+using MainWindowTest = MainWindowFixture;
 
 TEST_F(MainWindowTest, OpensAsTheFormDescriptionSays)
 {
@@ -150,9 +84,9 @@ TEST_F(MainWindowTest, TabMovesTheFocusAndTypesNoTab)
     ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
     x.Key("Tab");
     ASSERT_TRUE(PumpUntil([] { return Form1->Button1->Focused(); }));
-    x.Key("Tab", /*shift=*/true);
+    x.Key("Tab", XDriver::kShift);
     ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
-    x.Key("Tab", /*shift=*/true);
+    x.Key("Tab", XDriver::kShift);
     ASSERT_TRUE(PumpUntil([] { return Form1->Button1->Focused(); }));
     EXPECT_EQ(Form1->Memo1->Lines->Text(), AnsiString("Memo1\n"));
 }

@@ -2,6 +2,7 @@
 
 #include "backend/Backend.h"
 #include "classes/Form.h"
+#include "classes/TestHooks.h"
 
 #include <string>
 
@@ -12,6 +13,7 @@ public:
 
     int Add(const AnsiString& line) override
     {
+        test_hooks::LineAllocationPoint();
         return memo_.MemoPeer().AppendLine(line.view());
     }
 

@@ -1,5 +1,7 @@
 #include "classes/TestHooks.h"
 
+#include <new>
+
 namespace test_hooks {
 namespace {
 std::function<void(std::string_view)>& MessageBoxObserver()
@@ -24,6 +26,21 @@ void NotifyMessageBoxShown(std::string_view text)
 bool HasMessageBoxObserver()
 {
     return static_cast<bool>(MessageBoxObserver());
+}
+
+namespace {
+int linesUntilFailure = 0;
+}
+
+void FailLineAllocation(int n)
+{
+    linesUntilFailure = n;
+}
+
+void LineAllocationPoint()
+{
+    if (linesUntilFailure > 0 && --linesUntilFailure == 0)
+        throw std::bad_alloc();
 }
 
 int MessageLoopEntries()

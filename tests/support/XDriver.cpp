@@ -92,18 +92,23 @@ void XDriver::Focus(unsigned long window) const
     XFlush(display_);
 }
 
-void XDriver::Key(const std::string& keysym, bool shift) const
+void XDriver::Key(const std::string& keysym, unsigned modifiers) const
 {
     const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym.c_str()));
     if (!code)
         throw std::runtime_error("no key for keysym " + keysym);
-    const KeyCode shiftCode = XKeysymToKeycode(display_, XK_Shift_L);
-    if (shift)
-        XTestFakeKeyEvent(display_, shiftCode, True, CurrentTime);
+    const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+    const KeyCode control = XKeysymToKeycode(display_, XK_Control_L);
+    if (modifiers & kShift)
+        XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+    if (modifiers & kControl)
+        XTestFakeKeyEvent(display_, control, True, CurrentTime);
     XTestFakeKeyEvent(display_, code, True, CurrentTime);
     XTestFakeKeyEvent(display_, code, False, CurrentTime);
-    if (shift)
-        XTestFakeKeyEvent(display_, shiftCode, False, CurrentTime);
+    if (modifiers & kControl)
+        XTestFakeKeyEvent(display_, control, False, CurrentTime);
+    if (modifiers & kShift)
+        XTestFakeKeyEvent(display_, shift, False, CurrentTime);
     XFlush(display_);
 }
 

@@ -27,9 +27,10 @@ public:
     void MoveAndClick(int rootX, int rootY) const;
     // Gives a window the keyboard, as a window manager does when it is chosen.
     void Focus(unsigned long window) const;
+    enum Modifier : unsigned { kNone = 0, kShift = 1, kControl = 2 };
     // Presses and releases a key, named as X names keysyms ("Return", "Tab",
-    // "space", "Escape"), optionally with Shift held.
-    void Key(const std::string& keysym, bool shift = false) const;
+    // "space", "Escape"), with the modifiers held down.
+    void Key(const std::string& keysym, unsigned modifiers = kNone) const;
     // What a window manager sends when the user closes the window.
     void RequestClose(unsigned long window) const;
     void Sync() const;

@@ -58,7 +58,25 @@ public:
     // Line breaks in the text, as the display keeps count of them.
     int LineBreaks() const { return mNBufferLines; }
 
-    // Brings the last line of text into view without moving the caret.
+    // Brings the last line of text into view, without moving the caret, when
+    // the editor is next drawn: the toolkit re-measures the visible lines at
+    // every scroll, so the appends of one click share one.
+    void ScrollToEndWhenDrawn()
+    {
+        scrollToEnd_ = true;
+        redraw();
+    }
+
+    void draw() override
+    {
+        if (scrollToEnd_) {
+            scrollToEnd_ = false;
+            ScrollToEnd();
+        }
+        Fl_Text_Editor::draw();
+    }
+
+private:
     void ScrollToEnd()
     {
         const int lines = mNBufferLines + 1; // newline count + the line after the last one
@@ -68,8 +86,8 @@ public:
             scroll(top, 0);
     }
 
-private:
     GrowingTextBuffer buffer_;
+    bool scrollToEnd_ = false;
 };
 
 class FltkMemoPeer final : public backend::MemoPeer, public FltkWidgetPeer {
@@ -108,7 +126,7 @@ public:
         piece.append(line);
         piece += '\n';
         buffer.Append(piece);
-        editor_.ScrollToEnd();
+        editor_.ScrollToEndWhenDrawn();
         return editor_.LineBreaks() - 1; // the text now ends with a line break
     }
 

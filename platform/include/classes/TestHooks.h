@@ -13,6 +13,15 @@ void SetMessageBoxObserver(std::function<void(std::string_view text)> observer);
 void NotifyMessageBoxShown(std::string_view text);
 bool HasMessageBoxObserver();
 
+// Makes the n-th next allocation of a memo line fail as memory running out
+// would (0 turns it off again).
+void FailLineAllocation(int n);
+void LineAllocationPoint(); // throws std::bad_alloc when it is that one
+
+// Puts text on the clipboard as another program's copy would, so that a
+// test can paste it with the real key.
+void PutOnClipboard(std::string_view text);
+
 // How many times the application's message loop has been entered.
 int MessageLoopEntries();
 void CountMessageLoopEntry();

@@ -1,0 +1,123 @@
+// What a long session and a user's large text do to the memo: nothing is
+// lost, every line is exact, and memory grows only by the text added.
+#include "MainWindowFixture.h"
+#include "classes/Application.h"
+#include "classes/TestHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+long ResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+using SessionTest = MainWindowFixture;
+
+TEST_F(SessionTest, HundredThousandClicksKeepEveryLineAndOnlyTheirText)
+{
+    constexpr int kClicks = 100000;
+    ClickButton1(); // the first through the X server, the rest through the button's own click path
+    ASSERT_TRUE(WaitForLineCount(9));
+    const long before = ResidentKiB();
+    for (int i = 1; i < kClicks; ++i) {
+        Form1->Button1->Click();
+        if (i % 16 == 0)
+            Application->ProcessMessages(); // redraw as the screen keeps up
+    }
+    Application->ProcessMessages();
+    const long grownKiB = ResidentKiB() - before;
+
+    const auto lines = Lines(*Form1->Memo1);
+    ASSERT_EQ(lines.size(), 1u + 8u * kClicks);
+    EXPECT_EQ(lines[0], "Memo1");
+    ExpectLeafLines(lines, 1);
+
+    const double textKiB = (kClicks - 1) * 8.0 * 33 / 1024;
+    RecordProperty("resident_growth_kib", static_cast<int>(grownKiB));
+    EXPECT_LT(grownKiB, 1.6 * textKiB + 8 * 1024) << "text added: " << textKiB << " KiB";
+}
+
+struct PastePlace {
+    const char* name;
+    void (*placeCaret)(const XDriver&);
+};
+
+class PasteTest : public MainWindowFixture, public testing::WithParamInterface<PastePlace> {};
+
+TEST_P(PasteTest, TenMegabytesPastedStayAndTheNewLinesFollowThem)
+{
+    std::string pasted;
+    for (int i = 0; pasted.size() < 10u * 1024 * 1024; ++i)
+        pasted += "user line " + std::to_string(i) + " of a large paste, kept as it was typed\n";
+    test_hooks::PutOnClipboard(pasted);
+
+    ClickAt(320 + 40, 72 + 8); // into the memo, on "Memo1"
+    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+    x.Key("End", XDriver::kControl);
+    x.Key("v", XDriver::kControl);
+    ASSERT_TRUE(PumpUntil([&] { return Form1->Memo1->Lines->Text().Length() == static_cast<int>(6 + pasted.size()); },
+                          std::chrono::seconds(30)));
+    GetParam().placeCaret(x);
+    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    const std::string before = Form1->Memo1->Lines->Text().str();
+
+    ClickButton1();
+    const int expected = static_cast<int>(SplitLines(before).size()) + 8;
+    ASSERT_TRUE(PumpUntil([&] { return Form1->Memo1->Lines->Count() == expected; }, std::chrono::seconds(30)));
+    const std::string after = Form1->Memo1->Lines->Text().str();
+    ASSERT_EQ(after.compare(0, before.size(), before), 0) << "the user's text changed";
+    ExpectLeafLines(SplitLines(after.substr(before.size())), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, PasteTest,
+    testing::Values(PastePlace{"CaretAtTheEnd", [](const XDriver&) {}},
+                    PastePlace{"CaretInTheMiddle",
+                               [](const XDriver& x) {
+                                   x.Key("Home", XDriver::kControl);
+                                   for (int i = 0; i < 5; ++i)
+                                       x.Key("Down");
+                                   x.Key("Right");
+                               }},
+                    PastePlace{"SelectionInTheMiddle",
+                               [](const XDriver& x) {
+                                   x.Key("Home", XDriver::kControl);
+                                   x.Key("Down");
+                                   for (int i = 0; i < 3; ++i)
+                                       x.Key("Down", XDriver::kShift);
+                               }}),
+    [](const testing::TestParamInfo<PastePlace>& info) { return std::string(info.param.name); });
+
+TEST_F(SessionTest, AnAllocationFailingInTheClickIsShownAndTheLinesBeforeItStay)
+{
+    std::vector<std::string> shown;
+    test_hooks::SetMessageBoxObserver([&](std::string_view text) {
+        shown.emplace_back(text);
+        DismissMessageBoxWithEnter(x);
+    });
+    test_hooks::FailLineAllocation(4); // leaves 1 to 3 get in, leaf 4 does not
+    ClickButton1();
+    ASSERT_TRUE(PumpUntil([&] { return !shown.empty(); }));
+    EXPECT_EQ(shown, std::vector<std::string>{"Out of memory"});
+    auto lines = Lines(*Form1->Memo1);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "Memo1");
+    for (int leaf = 1; leaf <= 3; ++leaf)
+        EXPECT_EQ(lines[static_cast<std::size_t>(leaf)], TForm1::CpuidHex(leaf).str());
+
+    x.Focus(window_);
+    ClickButton1(); // the program goes on as before
+    ASSERT_TRUE(WaitForLineCount(12));
+    EXPECT_TRUE(Form1->Visible());
+}
+
+} // namespace

@@ -1,0 +1,85 @@
+#include "MainWindowFixture.h"
+
+#include "classes/Application.h"
+#include "classes/TestHooks.h"
+#include "runtime/Units.h"
+
+std::vector<std::string> Lines(TMemo& memo)
+{
+    return SplitLines(memo.Lines->Text().str());
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+void MainWindowFixture::SetUpTestSuite()
+{
+    PinToCurrentProcessor();
+    InitializeUnits();
+    Application->Initialize();
+}
+
+void MainWindowFixture::TearDownTestSuite()
+{
+    FinalizeUnits();
+}
+
+void MainWindowFixture::SetUp()
+{
+    Application->CreateForm<TForm1>(Form1);
+    Form1->Show();
+    auto window = x.WaitForWindow("Form1", std::chrono::seconds(5));
+    ASSERT_TRUE(window);
+    window_ = *window;
+    x.Focus(window_);
+    PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+}
+
+void MainWindowFixture::TearDown()
+{
+    test_hooks::SetMessageBoxObserver(nullptr);
+    test_hooks::FailLineAllocation(0);
+    delete Form1;
+    Form1 = nullptr;
+}
+
+void MainWindowFixture::ClickAt(int clientX, int clientY)
+{
+    const auto at = x.Geometry(window_);
+    x.MoveAndClick(at.x + clientX, at.y + clientY);
+}
+
+bool MainWindowFixture::WaitForLineCount(int count)
+{
+    return PumpUntil([count] { return Form1->Memo1->Lines->Count() == count; });
+}
+
+void MainWindowFixture::ExpectLeafLines(const std::vector<std::string>& lines, std::size_t first)
+{
+    ASSERT_GE(lines.size(), first);
+    ASSERT_EQ((lines.size() - first) % 8, 0u);
+    std::string leafLines[9];
+    for (int leaf = 1; leaf <= 8; ++leaf)
+        leafLines[leaf] = TForm1::CpuidHex(leaf).str();
+    for (std::size_t i = first; i < lines.size(); ++i) {
+        const auto leaf = (i - first) % 8 + 1;
+        if (lines[i] != leafLines[leaf]) {
+            ADD_FAILURE() << "line " << i << " is '" << lines[i] << "', expected leaf " << leaf << ": "
+                          << leafLines[leaf];
+            return;
+        }
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "GuiTest.h"
+#include "Unit1.h"
+#include "XDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+std::vector<std::string> Lines(TMemo& memo);
+std::vector<std::string> SplitLines(const std::string& text);
+
+// The program's main window, created as at start-up and shown on the
+// virtual screen for each test, with the keyboard given to it.
+class MainWindowFixture : public testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    void ClickAt(int clientX, int clientY);
+    void ClickButton1() { ClickAt(176 + 37, 72 + 12); }
+    bool WaitForLineCount(int count);
+
+    // Checks that the lines from `first` on are clicks' worth of leaves 1 to 8.
+    static void ExpectLeafLines(const std::vector<std::string>& lines, std::size_t first);
+
+    XDriver x;
+    unsigned long window_ = 0;
+};
