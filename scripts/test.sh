@@ -1,15 +1,39 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Linux build on virtual X
-# screens, then the 32-bit Windows build under Wine.
+# screens, the same suite under the sanitizers, the form reader's fuzzer
+# for a minute, then the 32-bit Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+step() { echo; echo "== $* =="; }
 
 scripts/install-deps.sh test
+
+step "Linux build"
 cmake --preset linux >/dev/null
 cmake --build --preset linux -j"$jobs"
 ctest --preset linux -j"$jobs"
 
+step "Linux build with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer"
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize -j"$jobs"
+ctest --preset sanitize -j"$jobs"
+
+step "Fuzzing the form-description reader"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$jobs"
+work=build/fuzz/corpus-work
+mkdir -p "$work"
+LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp" \
+    tests/with-xvfb.sh build/fuzz/bin/form_reader_fuzz -max_total_time="${FUZZ_SECONDS:-60}" -timeout=10 \
+    -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1 -artifact_prefix="$PWD/build/fuzz/" \
+    "$work" tests/fuzz/corpus 2>&1 | grep -E "^(stat::|Done|==|SUMMARY|artifact)" || true
+if ls build/fuzz/crash-* build/fuzz/leak-* build/fuzz/timeout-* build/fuzz/oom-* >/dev/null 2>&1; then
+    echo "The fuzzer found failing inputs:"; ls build/fuzz/crash-* build/fuzz/leak-* build/fuzz/timeout-* build/fuzz/oom-* 2>/dev/null
+    exit 1
+fi
+
+step "Windows build under Wine"
 scripts/build-windows.sh
 export WINEPREFIX="$PWD/build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then

@@ -41,9 +41,13 @@ TEST_F(SessionTest, HundredThousandClicksKeepEveryLineAndOnlyTheirText)
     EXPECT_EQ(lines[0], "Memo1");
     ExpectLeafLines(lines, 1);
 
+#if defined(CPUIDVIEW_SANITIZED)
+    (void)grownKiB; // the sanitizers keep freed memory in quarantine
+#else
     const double textKiB = (kClicks - 1) * 8.0 * 33 / 1024;
     RecordProperty("resident_growth_kib", static_cast<int>(grownKiB));
     EXPECT_LT(grownKiB, 1.6 * textKiB + 8 * 1024) << "text added: " << textKiB << " KiB";
+#endif
 }
 
 struct PastePlace {
