@@ -24,12 +24,14 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"$jobs"
 work=build/fuzz/corpus-work
 mkdir -p "$work"
+status=0
 LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp" \
     tests/with-xvfb.sh build/fuzz/bin/form_reader_fuzz -max_total_time="${FUZZ_SECONDS:-60}" -timeout=10 \
     -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1 -artifact_prefix="$PWD/build/fuzz/" \
-    "$work" tests/fuzz/corpus 2>&1 | grep -E "^(stat::|Done|==|SUMMARY|artifact)" || true
-if ls build/fuzz/crash-* build/fuzz/leak-* build/fuzz/timeout-* build/fuzz/oom-* >/dev/null 2>&1; then
-    echo "The fuzzer found failing inputs:"; ls build/fuzz/crash-* build/fuzz/leak-* build/fuzz/timeout-* build/fuzz/oom-* 2>/dev/null
+    "$work" tests/fuzz/corpus >build/fuzz/fuzz.log 2>&1 || status=$?
+grep -E "^(stat::|Done|SUMMARY|artifact_prefix|==[0-9]+==ERROR)" build/fuzz/fuzz.log || true
+if [ "$status" -ne 0 ]; then
+    echo "The fuzzer failed (status $status); its log is build/fuzz/fuzz.log, the input is in build/fuzz/."
     exit 1
 fi
 
