@@ -1,8 +1,9 @@
 # Writes a C++ source that registers resources of the executable at start-up.
-# -DOUTPUT=<file.cpp> -DRESOURCES=<NAME=TYPE=path;...>, TYPE one of RcData, GroupIcon
+# -DOUTPUT=<file.cpp> -DRESOURCES=<NAME=TYPE=path|...>, TYPE one of RcData, GroupIcon
 set(body "#include \"runtime/Resources.h\"\n\nnamespace {\n")
 set(entries "")
 set(index 0)
+string(REPLACE "|" ";" RESOURCES "${RESOURCES}")
 foreach(resource IN LISTS RESOURCES)
     string(REPLACE "=" ";" parts "${resource}")
     list(GET parts 0 name)

@@ -15,7 +15,7 @@ function(cpuidview_add_resources target)
         set(cpp "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp")
         add_custom_command(
             OUTPUT "${cpp}"
-            COMMAND "${CMAKE_COMMAND}" "-DOUTPUT=${cpp}" "-DRESOURCES=TFORM1=RcData=${form}\;MAINICON=GroupIcon=${icon}"
+            COMMAND "${CMAKE_COMMAND}" "-DOUTPUT=${cpp}" "-DRESOURCES=TFORM1=RcData=${form}|MAINICON=GroupIcon=${icon}"
                     -P "${PROJECT_SOURCE_DIR}/cmake/GenerateResourceTable.cmake"
             DEPENDS "${form}" "${icon}" "${PROJECT_SOURCE_DIR}/cmake/GenerateResourceTable.cmake"
             COMMENT "Embedding resources of ${target}"

@@ -24,6 +24,24 @@ TEST(ProgramTest, EscapeLeavesItRunningAndClosingEndsItWithZero)
     EXPECT_EQ(program.WaitForExit(10s), 0);
 }
 
+TEST(ProgramTest, TheWindowShowsTheProgramsIcon)
+{
+    XDriver x;
+    ChildProcess program(CPUIDVIEW_PATH);
+    auto window = x.WaitForWindow("Form1", 10s);
+    ASSERT_TRUE(window);
+    const auto icon = x.Icon(*window);
+    ASSERT_EQ(icon.size(), 2u + 32u * 32u);
+    EXPECT_EQ(icon[0], 32u);
+    EXPECT_EQ(icon[1], 32u);
+    auto pixel = [&](int px, int py) { return icon[2 + static_cast<std::size_t>(py * 32 + px)] & 0xFFFFFFFFu; };
+    EXPECT_EQ(pixel(0, 0) >> 24, 0u);          // a transparent corner
+    EXPECT_EQ(pixel(6, 6), 0xFFFFFFFFu);       // the white orientation dot
+    EXPECT_EQ(pixel(4, 16), 0xFF000000u);      // the black edge of the package
+    x.RequestClose(*window);
+    EXPECT_EQ(program.WaitForExit(10s), 0);
+}
+
 TEST(ProgramTest, ABrokenFormDescriptionIsShownOnceAndEndsWithZero)
 {
     XDriver x;

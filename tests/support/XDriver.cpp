@@ -125,6 +125,23 @@ void XDriver::RequestClose(unsigned long window) const
     XFlush(display_);
 }
 
+std::vector<unsigned long> XDriver::Icon(unsigned long window) const
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> icon;
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_ICON", False), 0, 1 << 20, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success && data && format == 32) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data); // format 32 arrives as longs
+        icon.assign(values, values + count);
+    }
+    if (data)
+        XFree(data);
+    return icon;
+}
+
 void XDriver::Sync() const
 {
     XSync(display_, False);

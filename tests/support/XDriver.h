@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Drives windows on an X server as a user and a window manager would:
 // real input through the XTEST extension, and the close request a window
@@ -34,6 +35,9 @@ public:
     // What a window manager sends when the user closes the window.
     void RequestClose(unsigned long window) const;
     void Sync() const;
+    // The window's icon as the window manager reads it: width, height, then
+    // one ARGB value per pixel; empty if it has none.
+    std::vector<unsigned long> Icon(unsigned long window) const;
 
 private:
     struct _XDisplay* display_;
