@@ -1,6 +1,7 @@
 // The cost of one click (eight appends and the redraw they cause) on a real
 // window, when the memo already holds 1 to 800,000 lines; and how the
 // program's memory grows per 1,000 clicks against the text they add.
+#include "ChildProcess.h"
 #include "GuiTest.h"
 #include "Unit1.h"
 #include "XDriver.h"
@@ -10,20 +11,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-long ResidentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
 
 void FillMemo(int lines)
 {

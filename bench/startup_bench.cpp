@@ -1,6 +1,8 @@
 // Start-up: from exec to the window mapped on the screen, and the resident
 // memory then, for cpuidview and for the least FLTK program with the same
 // window, started in turn on the same private X server.
+#include "ChildProcess.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -12,7 +14,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,15 +25,6 @@ struct Sample {
     double milliseconds;
     long residentKiB;
 };
-
-long ResidentKiB(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
 
 bool Titled(Display* display, Window window, const char* title)
 {

@@ -1,24 +1,15 @@
 // What a long session and a user's large text do to the memo: nothing is
 // lost, every line is exact, and memory grows only by the text added.
+#include "ChildProcess.h"
 #include "MainWindowFixture.h"
 #include "classes/Application.h"
 #include "classes/TestHooks.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 namespace {
-
-long ResidentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
 
 using SessionTest = MainWindowFixture;
 

@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 
+// Resident memory of a process (0: this one), in KiB, as the kernel counts it.
+long ResidentKiB(int pid = 0);
+
 // A program started for a test; killed when the test lets go of it.
 class ChildProcess {
 public:

@@ -28,45 +28,31 @@ public:
     }
 };
 
-class FltkButtonPeer final : public backend::ButtonPeer, public FltkWidgetPeer {
+class FltkButtonPeer final : public FltkControl<backend::ButtonPeer, PushButton> {
 public:
-    FltkButtonPeer(backend::FormPeer& parent, std::function<void()> onClick) : onClick_(std::move(onClick))
+    FltkButtonPeer(backend::FormPeer& parent, std::function<void()> onClick)
+        : FltkControl(parent), onClick_(std::move(onClick))
     {
-        ParentOf(parent).Group().add(button_);
-        button_.callback(&FltkButtonPeer::OnCallback, this);
+        widget_.callback(&FltkButtonPeer::OnCallback, this);
     }
-
-    ~FltkButtonPeer() override
-    {
-        if (button_.parent())
-            button_.parent()->remove(button_);
-    }
-
-    Fl_Widget& Widget() override { return button_; }
-
-    void SetBounds(const backend::Bounds& b) override { button_.resize(b.left, b.top, b.width, b.height); }
 
     void SetFont(const TFont& font) override
     {
         const FlFont f = ToFlFont(font);
-        button_.labelfont(f.face);
-        button_.labelsize(f.size);
-        button_.labelcolor(f.color);
+        widget_.labelfont(f.face);
+        widget_.labelsize(f.size);
+        widget_.labelcolor(f.color);
     }
-
-    void SetFocus() override { button_.take_focus(); }
-    bool Focused() const override { return Fl::focus() == &button_; }
 
     void SetCaption(std::string_view caption) override
     {
         caption_.assign(caption);
-        button_.label(caption_.c_str());
+        widget_.label(caption_.c_str());
     }
 
 private:
     static void OnCallback(Fl_Widget*, void* data) { static_cast<FltkButtonPeer*>(data)->onClick_(); }
 
-    PushButton button_;
     std::string caption_;
     std::function<void()> onClick_;
 };

@@ -90,34 +90,21 @@ private:
     bool scrollToEnd_ = false;
 };
 
-class FltkMemoPeer final : public backend::MemoPeer, public FltkWidgetPeer {
+class FltkMemoPeer final : public FltkControl<backend::MemoPeer, MemoEditor> {
 public:
-    explicit FltkMemoPeer(backend::FormPeer& parent) { ParentOf(parent).Group().add(editor_); }
-
-    ~FltkMemoPeer() override
-    {
-        if (editor_.parent())
-            editor_.parent()->remove(editor_);
-    }
-
-    Fl_Widget& Widget() override { return editor_; }
-
-    void SetBounds(const backend::Bounds& b) override { editor_.resize(b.left, b.top, b.width, b.height); }
+    explicit FltkMemoPeer(backend::FormPeer& parent) : FltkControl(parent) {}
 
     void SetFont(const TFont& font) override
     {
         const FlFont f = ToFlFont(font);
-        editor_.textfont(f.face);
-        editor_.textsize(f.size);
-        editor_.textcolor(f.color);
+        widget_.textfont(f.face);
+        widget_.textsize(f.size);
+        widget_.textcolor(f.color);
     }
-
-    void SetFocus() override { editor_.take_focus(); }
-    bool Focused() const override { return Fl::focus() == &editor_; }
 
     int AppendLine(std::string_view line) override
     {
-        auto& buffer = editor_.Buffer();
+        auto& buffer = widget_.Buffer();
         const int length = buffer.length();
         std::string piece;
         piece.reserve(line.size() + 2);
@@ -126,13 +113,13 @@ public:
         piece.append(line);
         piece += '\n';
         buffer.Append(piece);
-        editor_.ScrollToEndWhenDrawn();
-        return editor_.LineBreaks() - 1; // the text now ends with a line break
+        widget_.ScrollToEndWhenDrawn();
+        return widget_.LineBreaks() - 1; // the text now ends with a line break
     }
 
     int LineCount() const override
     {
-        auto& buffer = editor_.Buffer();
+        auto& buffer = widget_.Buffer();
         const int length = buffer.length();
         if (length == 0)
             return 0;
@@ -142,21 +129,21 @@ public:
 
     std::string Line(int index) const override
     {
-        auto& buffer = editor_.Buffer();
+        auto& buffer = widget_.Buffer();
         const int start = buffer.skip_lines(0, index);
         return Copy(buffer, start, buffer.line_end(start));
     }
 
     std::string Text() const override
     {
-        auto& buffer = editor_.Buffer();
+        auto& buffer = widget_.Buffer();
         return Copy(buffer, 0, buffer.length());
     }
 
     void SetText(std::string_view text) override
     {
         const std::string terminated(text);
-        editor_.Buffer().text(terminated.c_str());
+        widget_.Buffer().text(terminated.c_str());
     }
 
 private:
@@ -165,8 +152,6 @@ private:
         std::unique_ptr<char, decltype(&std::free)> text(buffer.text_range(start, end), &std::free);
         return std::string(text.get(), static_cast<std::size_t>(end - start));
     }
-
-    mutable MemoEditor editor_; // the toolkit's queries are not const
 };
 
 } // namespace

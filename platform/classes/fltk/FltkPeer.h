@@ -2,6 +2,7 @@
 
 #include "backend/Backend.h"
 
+#include <FL/Fl.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Widget.H>
 
@@ -25,6 +26,28 @@ public:
 
 protected:
     ~FltkWidgetPeer() = default;
+};
+
+// What every child control's peer does the same way: it holds its widget,
+// places it in the form's group, and sizes and focuses it.
+template <class Peer, class WidgetType>
+class FltkControl : public Peer, public FltkWidgetPeer {
+public:
+    explicit FltkControl(backend::FormPeer& parent) { ParentOf(parent).Group().add(widget_); }
+
+    ~FltkControl() override
+    {
+        if (widget_.parent())
+            widget_.parent()->remove(widget_);
+    }
+
+    Fl_Widget& Widget() override { return widget_; }
+    void SetBounds(const backend::Bounds& b) override { widget_.resize(b.left, b.top, b.width, b.height); }
+    void SetFocus() override { widget_.take_focus(); }
+    bool Focused() const override { return Fl::focus() == &widget_; }
+
+protected:
+    mutable WidgetType widget_; // the toolkit's queries are not const
 };
 
 } // namespace fltk_backend
