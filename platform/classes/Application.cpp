@@ -41,7 +41,7 @@ void TApplication::Run()
     mainForm_->Show();
     while (!terminated_) {
         backend::WaitMessage();
-        if (!mainForm_->Visible())
+        if (!mainForm_ || !mainForm_->Visible())
             terminated_ = true;
     }
 }
