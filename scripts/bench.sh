@@ -4,9 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh bench
-cmake --preset linux >/dev/null
-cmake --build --preset linux --target line_bench click_bench startup_bench -j"$(nproc)"
-bin=build/linux/bin
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target line_bench click_bench startup_bench -j"$(nproc)"
+bin=build/bench/bin
 echo "== 1. The line =="
 "$bin/line_bench" --benchmark_min_time=0.2 --benchmark_color=false
 echo "== 2. The click at scale =="
