@@ -20,6 +20,7 @@ mkfifo "$fifo"
 wm_pid=
 wm_home=
 cleanup() {
+    set +e
     [ -n "$wm_pid" ] && { kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; }
     [ -n "$wm_home" ] && rm -rf "$wm_home"
     kill "$xvfb" 2>/dev/null
