@@ -8,7 +8,7 @@ shot=$2
 program=$!
 "$bin/xdrive" wait Form1
 "$bin/xdrive" click Form1 213 84 # the middle of Button1
-sleep 0.5
+"$bin/xdrive" lines Form1 2 324 76 401 81 # the memo shows the click's lines
 import -window root "$shot"
 "$bin/xdrive" close Form1
 wait "$program"

@@ -45,7 +45,8 @@ TEST_F(MainWindowTest, TheButtonIsWhereTheDescriptionPutsIt)
 {
     ClickAt(176 - 3, 72 + 12); // just left of it
     ClickAt(176 + 37, 72 + 25 + 3); // just below it
-    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    // A wrong click would bring lines, so the sentinel is the focus moving on.
+    ASSERT_TRUE(AwaitSentinel([this] { x.Key("Tab"); }, [] { return Form1->Memo1->Focused(); }));
     EXPECT_EQ(Form1->Memo1->Lines->Count(), 1);
     ClickAt(176 + 1, 72 + 1);
     ASSERT_TRUE(WaitForLineCount(9));
@@ -124,7 +125,7 @@ TEST_F(MainWindowTest, AnEmptiedMemoGetsExactlyEightLines)
 TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindow)
 {
     x.Key("Escape");
-    PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    ASSERT_TRUE(AwaitSpaceOnButton1());
     EXPECT_TRUE(Form1->Visible());
     EXPECT_FALSE(Application->Terminated());
 }

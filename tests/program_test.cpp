@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 using namespace std::chrono_literals;
+
+namespace {
+// Memo1's text area, inside its sunken border, in window coordinates.
+const XDriver::Rect kMemoText{320 + 4, 72 + 4, 409 - 8, 89 - 8};
+} // namespace
 
 TEST(ProgramTest, EscapeLeavesItRunningAndClosingEndsItWithZero)
 {
@@ -16,7 +19,9 @@ TEST(ProgramTest, EscapeLeavesItRunningAndClosingEndsItWithZero)
     ASSERT_TRUE(window);
     x.Focus(*window);
     x.Key("Escape");
-    std::this_thread::sleep_for(300ms);
+    // Before a click the memo shows one line; Space on the button, handled
+    // after Escape, brings more.
+    ASSERT_TRUE(x.AwaitSentinel([&] { x.Key("space"); }, [&] { return x.TextLines(*window, kMemoText) > 1; }));
     EXPECT_TRUE(program.Running());
     EXPECT_TRUE(x.FindWindow("Form1"));
 

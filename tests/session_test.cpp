@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -41,10 +43,21 @@ TEST_F(SessionTest, HundredThousandClicksKeepEveryLineAndOnlyTheirText)
 #endif
 }
 
+// Where the user leaves the caret after the paste, and where that puts the
+// caret and the selection (start, length) in the text.
 struct PastePlace {
     const char* name;
     void (*placeCaret)(const XDriver&);
+    std::pair<std::size_t, std::size_t> (*caret)(const std::string& text);
 };
+
+std::size_t LineStart(const std::string& text, int line)
+{
+    std::size_t at = 0;
+    for (int i = 0; i < line; ++i)
+        at = text.find('\n', at) + 1;
+    return at;
+}
 
 class PasteTest : public MainWindowFixture, public testing::WithParamInterface<PastePlace> {};
 
@@ -61,34 +74,52 @@ TEST_P(PasteTest, TenMegabytesPastedStayAndTheNewLinesFollowThem)
     x.Key("v", XDriver::kControl);
     ASSERT_TRUE(PumpUntil([&] { return Form1->Memo1->Lines->Text().Length() == static_cast<int>(6 + pasted.size()); },
                           std::chrono::seconds(30)));
-    GetParam().placeCaret(x);
-    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
     const std::string before = Form1->Memo1->Lines->Text().str();
+    GetParam().placeCaret(x); // the click comes after these keys, so it finds the caret placed
 
     ClickButton1();
     const int expected = static_cast<int>(SplitLines(before).size()) + 8;
     ASSERT_TRUE(PumpUntil([&] { return Form1->Memo1->Lines->Count() == expected; }, std::chrono::seconds(30)));
-    const std::string after = Form1->Memo1->Lines->Text().str();
+    std::string after = Form1->Memo1->Lines->Text().str();
     ASSERT_EQ(after.compare(0, before.size(), before), 0) << "the user's text changed";
     ExpectLeafLines(SplitLines(after.substr(before.size())), 0);
+
+    // A key typed back in the memo lands where the caret keys put the caret,
+    // or in place of the selection they made: they arrived, and the lines
+    // went past both.
+    const auto [start, length] = GetParam().caret(before);
+    after.replace(start, length, "z");
+    x.Key("Tab");
+    x.Key("z");
+    ASSERT_TRUE(PumpUntil([&] { return Form1->Memo1->Lines->Text().Length() == static_cast<int>(after.size()); },
+                          std::chrono::seconds(30)));
+    const std::string typed = Form1->Memo1->Lines->Text().str();
+    const auto differs = std::mismatch(typed.begin(), typed.end(), after.begin(), after.end());
+    EXPECT_TRUE(typed == after) << "first difference at " << (differs.first - typed.begin()) << ", caret expected at "
+                                << start;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Places, PasteTest,
-    testing::Values(PastePlace{"CaretAtTheEnd", [](const XDriver&) {}},
+    testing::Values(PastePlace{"CaretAtTheEnd", [](const XDriver&) {},
+                               [](const std::string& text) { return std::pair{text.size(), std::size_t{0}}; }},
                     PastePlace{"CaretInTheMiddle",
                                [](const XDriver& x) {
                                    x.Key("Home", XDriver::kControl);
                                    for (int i = 0; i < 5; ++i)
                                        x.Key("Down");
                                    x.Key("Right");
-                               }},
+                               },
+                               [](const std::string& text) { return std::pair{LineStart(text, 5) + 1, std::size_t{0}}; }},
                     PastePlace{"SelectionInTheMiddle",
                                [](const XDriver& x) {
                                    x.Key("Home", XDriver::kControl);
                                    x.Key("Down");
                                    for (int i = 0; i < 3; ++i)
                                        x.Key("Down", XDriver::kShift);
+                               },
+                               [](const std::string& text) {
+                                   return std::pair{LineStart(text, 1), LineStart(text, 4) - LineStart(text, 1)};
                                }}),
     [](const testing::TestParamInfo<PastePlace>& info) { return std::string(info.param.name); });
 

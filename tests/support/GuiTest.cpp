@@ -19,6 +19,13 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     }
 }
 
+bool AwaitSentinel(const std::function<void()>& send, const std::function<bool()>& arrived,
+                   std::chrono::milliseconds timeout)
+{
+    send();
+    return PumpUntil(arrived, timeout);
+}
+
 void PinToCurrentProcessor()
 {
     cpu_set_t one;

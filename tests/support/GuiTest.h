@@ -8,6 +8,14 @@
 // Runs the toolkit's event handling until `done` holds or time runs out.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
+// The sentinel, for the program in this process. X hands a client its input
+// in the order it was sent, so once an event sent after some input has been
+// handled, so has that input. After input whose effect is that nothing
+// happens, `send` a sentinel whose effect that input cannot have caused and
+// run the event loop until `arrived` says it is there; assert afterwards.
+bool AwaitSentinel(const std::function<void()>& send, const std::function<bool()>& arrived,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
 // Keeps the calling thread on the processor it is on now, so that leaf 1
 // (which carries the processor's APIC id) reads the same in test and program.
 void PinToCurrentProcessor();

@@ -45,7 +45,10 @@ void MainWindowFixture::SetUp()
     ASSERT_TRUE(window);
     window_ = *window;
     x.Focus(window_);
-    PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    // The keyboard has arrived once Tab and Shift+Tab have gone round from
+    // Button1, where the focus starts, and back.
+    ASSERT_TRUE(AwaitSentinel([this] { x.Key("Tab"); }, [] { return Form1->Memo1->Focused(); }));
+    ASSERT_TRUE(AwaitSentinel([this] { x.Key("Tab", XDriver::kShift); }, [] { return Form1->Button1->Focused(); }));
 }
 
 void MainWindowFixture::TearDown()
@@ -65,6 +68,12 @@ void MainWindowFixture::ClickAt(int clientX, int clientY)
 bool MainWindowFixture::WaitForLineCount(int count)
 {
     return PumpUntil([count] { return Form1->Memo1->Lines->Count() == count; });
+}
+
+bool MainWindowFixture::AwaitSpaceOnButton1()
+{
+    const int count = Form1->Memo1->Lines->Count() + 8;
+    return AwaitSentinel([this] { x.Key("space"); }, [count] { return Form1->Memo1->Lines->Count() == count; });
 }
 
 void MainWindowFixture::ExpectLeafLines(const std::vector<std::string>& lines, std::size_t first)

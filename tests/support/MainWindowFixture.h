@@ -24,6 +24,9 @@ protected:
     void ClickAt(int clientX, int clientY);
     void ClickButton1() { ClickAt(176 + 37, 72 + 12); }
     bool WaitForLineCount(int count);
+    // The usual sentinel: Space on the focused Button1, then its eight lines.
+    // Only after input whose wrong effect would not be lines of its own.
+    bool AwaitSpaceOnButton1();
 
     // Checks that the lines from `first` on are clicks' worth of leaves 1 to 8.
     static void ExpectLeafLines(const std::vector<std::string>& lines, std::size_t first);

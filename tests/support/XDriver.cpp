@@ -5,6 +5,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <poll.h>
+
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -145,4 +148,67 @@ std::vector<unsigned long> XDriver::Icon(unsigned long window) const
 void XDriver::Sync() const
 {
     XSync(display_, False);
+}
+
+int XDriver::TextLines(unsigned long window, const Rect& area) const
+{
+    struct Destroy {
+        void operator()(XImage* image) const { XDestroyImage(image); }
+    };
+    const std::unique_ptr<XImage, Destroy> image(XGetImage(display_, window, area.x, area.y,
+                                                           static_cast<unsigned>(area.width),
+                                                           static_cast<unsigned>(area.height), AllPlanes, ZPixmap));
+    if (!image)
+        return 0;
+    auto dark = [](unsigned long pixel) {
+        return ((pixel >> 16) & 0xFF) < 0x80 && ((pixel >> 8) & 0xFF) < 0x80 && (pixel & 0xFF) < 0x80;
+    };
+    int lines = 0;
+    bool inLine = false;
+    for (int y = 0; y < area.height; ++y) {
+        bool inked = false;
+        for (int x = 0; x < area.width && !inked; ++x)
+            inked = dark(XGetPixel(image.get(), x, y));
+        if (inked && !inLine)
+            ++lines;
+        inLine = inked;
+    }
+    return lines;
+}
+
+bool XDriver::AwaitSentinel(const std::function<void()>& send, const std::function<bool()>& arrived,
+                            std::chrono::milliseconds timeout) const
+{
+    send();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!arrived()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+void XDriver::WatchMaps() const
+{
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    XSync(display_, False);
+}
+
+std::optional<unsigned long> XDriver::WaitForMap(std::chrono::milliseconds timeout) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        while (XPending(display_)) {
+            XEvent event{};
+            XNextEvent(display_, &event);
+            if (event.type == MapNotify && event.xmap.event == DefaultRootWindow(display_))
+                return event.xmap.window;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return std::nullopt;
+        pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+        poll(&connection, 1, static_cast<int>(left.count()));
+    }
 }

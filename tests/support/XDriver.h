@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,25 @@ public:
     // The window's icon as the window manager reads it: width, height, then
     // one ARGB value per pixel; empty if it has none.
     std::vector<unsigned long> Icon(unsigned long window) const;
+
+    // How many lines of dark text an area of a window shows now: bands of
+    // pixel rows with dark pixels in them (`area` in window coordinates).
+    int TextLines(unsigned long window, const Rect& area) const;
+
+    // The sentinel, for a program in another process. The server hands a
+    // client its input in the order it was sent, so once an event sent after
+    // some input has been handled, so has that input. After input whose
+    // effect is that nothing happens, `send` a sentinel whose effect that
+    // input cannot have caused (Space on the focused button: its lines in the
+    // memo) and poll `arrived` until it holds; assert afterwards.
+    bool AwaitSentinel(const std::function<void()>& send, const std::function<bool()>& arrived,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+
+    // Reports top-level windows as the server maps them, from now on (call it
+    // before the program starts so that none is missed).
+    void WatchMaps() const;
+    // The next top-level window mapped since, as soon as the server says so.
+    std::optional<unsigned long> WaitForMap(std::chrono::milliseconds timeout) const;
 
 private:
     struct _XDisplay* display_;

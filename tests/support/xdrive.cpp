@@ -2,6 +2,9 @@
 //   xdrive click TITLE X Y     click at X,Y inside the window titled TITLE
 //   xdrive close TITLE         ask the window to close, as a window manager does
 //   xdrive wait TITLE          wait up to 10 s for the window to be mapped
+//   xdrive lines TITLE N X Y W H
+//                              wait up to 10 s for the area at X,Y (W by H) of the
+//                              window to show at least N lines of dark text
 #include "XDriver.h"
 
 #include <chrono>
@@ -12,7 +15,7 @@
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: xdrive click TITLE X Y | close TITLE | wait TITLE\n");
+        std::fprintf(stderr, "usage: xdrive click TITLE X Y | close TITLE | wait TITLE | lines TITLE N X Y W H\n");
         return 2;
     }
     const std::string command = argv[1];
@@ -27,6 +30,14 @@ int main(int argc, char** argv)
         if (command == "click" && argc == 5) {
             const auto at = x.Geometry(*window);
             x.MoveAndClick(at.x + std::atoi(argv[3]), at.y + std::atoi(argv[4]));
+        } else if (command == "lines" && argc == 8) {
+            const int wanted = std::atoi(argv[3]);
+            const XDriver::Rect area{std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])};
+            if (!x.AwaitSentinel([] {}, [&] { return x.TextLines(*window, area) >= wanted; }, std::chrono::seconds(10))) {
+                std::fprintf(stderr, "xdrive: '%s' shows %d lines there, not %d\n", title.c_str(),
+                             x.TextLines(*window, area), wanted);
+                return 1;
+            }
         } else if (command == "close") {
             x.RequestClose(*window);
         } else if (command != "wait") {
