@@ -1,17 +1,17 @@
 #include "CpuidInstruction.h"
 #include "CpuidLine.h"
+#include "CpuidReading.h"
 #include "Unit1.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sched.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstring>
-#include <optional>
+#include <cstdio>
+#include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,25 +29,16 @@ TEST(CpuidLineTest, ZeroAllOnesAndTopBitFields)
               AnsiString("8000000000000000DEADBEEF00000001"));
 }
 
-// An independent reading: the kernel's cpuid device executes the
-// instruction on the logical processor the file names, with the leaf in
-// the low and the sub-leaf in the high half of the file offset, and returns
-// EAX, EBX, ECX, EDX.
-std::optional<CpuidRegisters> KernelCpuid(int cpu, std::uint32_t leaf, std::uint32_t subleaf)
+std::string Hex(std::uint32_t value)
 {
-    const std::string path = "/dev/cpu/" + std::to_string(cpu) + "/cpuid";
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        return std::nullopt;
-    std::uint32_t words[4] = {};
-    const off_t offset = static_cast<off_t>(static_cast<std::uint64_t>(subleaf) << 32 | leaf);
-    const ssize_t got = ::pread(fd, words, sizeof words, offset);
-    ::close(fd);
-    if (got != static_cast<ssize_t>(sizeof words))
-        return std::nullopt;
-    return CpuidRegisters{words[0], words[1], words[2], words[3]};
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
 }
 
+// Our instruction against the independent readers, all on one logical
+// processor: leaf 1 carries that processor's APIC id, and other leaves
+// (caches, topology) differ between processors on some machines.
 class PinnedCpuidTest : public testing::Test {
 protected:
     void SetUp() override
@@ -57,48 +48,70 @@ protected:
         cpu_set_t one;
         CPU_ZERO(&one);
         CPU_SET(cpu_, &one);
-        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0); // leaf 1 carries this processor's APIC id
-        if (!KernelCpuid(cpu_, 0, 0))
-            GTEST_SKIP() << "no /dev/cpu/" << cpu_ << "/cpuid to compare with (load the cpuid module)";
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
     }
     void TearDown() override { sched_setaffinity(0, sizeof saved_, &saved_); }
 
-    AnsiString KernelLine(std::uint32_t leaf, std::uint32_t subleaf) const
+    // The cpuid program's reading, which the kernel's device, where there
+    // is one, must agree with.
+    CpuidWords Read(std::uint32_t leaf, std::uint32_t subleaf) const
     {
-        return FormatCpuidLine(*KernelCpuid(cpu_, leaf, subleaf));
+        const CpuidWords words = ReadWithCpuidProgram(cpu_, leaf, subleaf);
+        if (const auto kernel = ReadWithKernelDevice(cpu_, leaf, subleaf)) {
+            EXPECT_EQ(ExpectedLine(*kernel), ExpectedLine(words)) << "the kernel and the cpuid program disagree";
+        }
+        return words;
     }
+    std::string Expected(std::uint32_t leaf, std::uint32_t subleaf) const { return ExpectedLine(Read(leaf, subleaf)); }
 
     cpu_set_t saved_{};
     int cpu_ = 0;
 };
 
-TEST_F(PinnedCpuidTest, LeavesOneToEightMatchTheKernelsReading)
+// Leaf 0's EDX and ECX hold different parts of the vendor name on every
+// processor, so an exchange of the two always shows there.
+TEST_F(PinnedCpuidTest, LeavesZeroToEightMatchTheIndependentReading)
 {
-    for (int leaf = 1; leaf <= 8; ++leaf) {
-        const AnsiString line = TForm1::CpuidHex(leaf);
-        SCOPED_TRACE("leaf " + std::to_string(leaf) + ": " + line.str());
-        ASSERT_EQ(line.Length(), 32);
-        EXPECT_EQ(line.str().find_first_not_of("0123456789ABCDEF"), std::string::npos);
-        EXPECT_EQ(line, KernelLine(static_cast<std::uint32_t>(leaf), 0));
+    for (std::uint32_t leaf = 0; leaf <= 8; ++leaf) {
+        SCOPED_TRACE("leaf " + std::to_string(leaf) + " on processor " + std::to_string(cpu_));
+        EXPECT_EQ(TForm1::CpuidHex(static_cast<int>(leaf)).str(), Expected(leaf, 0));
     }
 }
 
-TEST_F(PinnedCpuidTest, LeavesFourAndSevenReportSubleafZero)
+// A wrong ECX only shows in a leaf whose sub-leaves differ. Leaves 4 and 7
+// are among the lines; the topology and state leaves stand in on a
+// processor where neither of those shows it.
+TEST_F(PinnedCpuidTest, SubleafZeroIsAskedForAndOthersArePassedThrough)
 {
-    for (std::uint32_t leaf : {4u, 7u}) {
-        SCOPED_TRACE("leaf " + std::to_string(leaf));
-        EXPECT_EQ(TForm1::CpuidHex(static_cast<int>(leaf)), KernelLine(leaf, 0));
+    const std::uint32_t highest = Read(0, 0).eax;
+    std::vector<std::uint32_t> showing;
+    for (std::uint32_t leaf : {4u, 7u, 0xBu, 0xDu}) {
+        if (leaf > highest)
+            continue;
+        const std::string zero = Expected(leaf, 0), one = Expected(leaf, 1);
+        if (zero == one) {
+            std::cout << "  leaf " << Hex(leaf) << ": sub-leaves 0 and 1 agree on this processor (" << zero << ")\n";
+            continue;
+        }
+        showing.push_back(leaf);
+        SCOPED_TRACE("leaf " + Hex(leaf));
+        EXPECT_EQ(TForm1::CpuidHex(static_cast<int>(leaf)).str(), zero);
+        EXPECT_EQ(FormatCpuidLine(ExecuteCpuid(static_cast<std::int32_t>(leaf), 0)).str(), zero);
+        EXPECT_EQ(FormatCpuidLine(ExecuteCpuid(static_cast<std::int32_t>(leaf), 1)).str(), one);
     }
-    if (KernelLine(4, 0) == KernelLine(4, 1))
-        GTEST_SKIP() << "this processor's leaf 4 sub-leaves 0 and 1 agree, so a wrong ECX would not show";
+    ASSERT_FALSE(showing.empty()) << "no leaf of this processor tells sub-leaf 0 from 1; a wrong ECX cannot show";
+    if (showing.front() > 7)
+        std::cout << "  a wrong ECX shows in leaf " << Hex(showing.front()) << ", not in the program's lines\n";
 }
 
-TEST_F(PinnedCpuidTest, LeafAboveTheHighestBasicLeafIsQueriedAsItIs)
+// Some processors answer a leaf beyond the highest with zeros, others with
+// the highest leaf's registers: either way the program shows what the
+// instruction says for the leaf it was given.
+TEST_F(PinnedCpuidTest, ALeafAboveTheHighestBasicLeafIsQueriedAsItIs)
 {
-    const std::uint32_t highest = KernelCpuid(cpu_, 0, 0)->eax;
-    const auto beyond = static_cast<int>(highest + 1);
-    EXPECT_EQ(TForm1::CpuidHex(beyond), KernelLine(highest + 1, 0));
-    EXPECT_EQ(FormatCpuidLine(ExecuteCpuid(beyond, 0)), TForm1::CpuidHex(beyond));
+    const std::uint32_t beyond = Read(0, 0).eax + 1;
+    SCOPED_TRACE("leaf " + Hex(beyond));
+    EXPECT_EQ(TForm1::CpuidHex(static_cast<int>(beyond)).str(), Expected(beyond, 0));
 }
 
 } // namespace

@@ -2,10 +2,17 @@
 #include "CpuidInstruction.h"
 #include "CpuidLine.h"
 #include "ProgramUnderTest.h"
+#include "Unit1.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,26 +33,43 @@ std::vector<std::string> SplitLines(const std::string& text)
     return lines;
 }
 
-std::string Leaf(int leaf)
+// CPUID as the cpuid program read it on the Linux side (pinned-reading.sh),
+// on the one processor that Wine, these tests and the program run on.
+using Reading = std::map<std::pair<int, int>, std::string>;
+
+const Reading& IndependentReading()
 {
-    return FormatCpuidLine(ExecuteCpuid(leaf, 0)).str();
+    static const Reading reading = [] {
+        Reading parsed;
+        const char* text = std::getenv("CPUIDVIEW_READING");
+        std::istringstream entries(text ? text : "");
+        for (std::string entry; entries >> entry;) {
+            int leaf = 0, subleaf = 0;
+            char line[33] = {};
+            if (std::sscanf(entry.c_str(), "%d.%d=%32s", &leaf, &subleaf, line) == 3)
+                parsed[{leaf, subleaf}] = line;
+        }
+        return parsed;
+    }();
+    return reading;
 }
 
-// Leaf 1's EBX top byte is the APIC id of whichever processor the program
-// ran on; every other digit must match this process's reading.
+std::string Expected(int leaf, int subleaf = 0)
+{
+    const auto found = IndependentReading().find({leaf, subleaf});
+    if (found != IndependentReading().end())
+        return found->second;
+    ADD_FAILURE() << "no independent reading of leaf " << leaf << " sub-leaf " << subleaf
+                  << ": run these tests through tests/windows/pinned-reading.sh, as ctest does";
+    return {};
+}
+
 void ExpectLeafLines(const std::vector<std::string>& lines, std::size_t first)
 {
     ASSERT_EQ((lines.size() - first) % 8, 0u) << "lines: " << lines.size();
     for (std::size_t i = first; i < lines.size(); ++i) {
         const int leaf = static_cast<int>((i - first) % 8) + 1;
-        std::string expected = Leaf(leaf), actual = lines[i];
-        ASSERT_EQ(actual.size(), 32u) << "line " << i;
-        EXPECT_EQ(actual.find_first_not_of("0123456789ABCDEF"), std::string::npos) << actual;
-        if (leaf == 1) {
-            expected.replace(8, 2, "..");
-            actual.replace(8, 2, "..");
-        }
-        EXPECT_EQ(actual, expected) << "line " << i << ", leaf " << leaf;
+        EXPECT_EQ(lines[i], Expected(leaf)) << "line " << i << ", leaf " << leaf;
     }
 }
 
@@ -164,6 +188,29 @@ TEST_F(WindowsProgramTest, ClosingTheWindowEndsItWithZero)
 {
     PostMessageA(form_, WM_CLOSE, 0, 0);
     EXPECT_EQ(program_.WaitForExit(), 0u);
+}
+
+// The instruction wrapper as built for Windows, under Wine: each leaf and
+// sub-leaf that was read, so that a wrong ECX shows even on a processor
+// whose leaves 4 and 7 do not tell sub-leaf 0 from 1.
+TEST(WindowsCpuidTest, TheInstructionMatchesTheIndependentReading)
+{
+    const Reading& reading = IndependentReading();
+    ASSERT_FALSE(reading.empty()) << "no CPUIDVIEW_READING: run these tests through tests/windows/pinned-reading.sh";
+    std::vector<int> showing;
+    for (const auto& [at, line] : reading) {
+        const auto [leaf, subleaf] = at;
+        SCOPED_TRACE("leaf " + std::to_string(leaf) + " sub-leaf " + std::to_string(subleaf));
+        EXPECT_EQ(FormatCpuidLine(ExecuteCpuid(leaf, subleaf)).str(), line);
+        if (subleaf == 0)
+            EXPECT_EQ(TForm1::CpuidHex(leaf).str(), line);
+        else if (Expected(leaf, 0) != line)
+            showing.push_back(leaf);
+    }
+    ASSERT_FALSE(showing.empty()) << "no leaf of this processor tells sub-leaf 0 from 1; a wrong ECX cannot show";
+    if (showing.front() > 8)
+        std::cout << "  leaves 4 and 7 do not tell sub-leaf 0 from 1 here; a wrong ECX shows in leaf " << showing.front()
+                  << ", not in the program's lines\n";
 }
 
 TEST(WindowsStartUpTest, ABrokenFormDescriptionIsShownOnceAndEndsWithZero)
