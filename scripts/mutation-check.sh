@@ -65,5 +65,5 @@ for platform in "${platforms[@]}"; do
         restore
     done
 done
-suite "${platforms[0]}" >/dev/null || true # leave the build as the source is
+for platform in "${platforms[@]}"; do suite "$platform" >/dev/null || true; done # builds as the source is
 exit $status
