@@ -52,8 +52,16 @@ void TControl::SetBounds(int left, int top, int width, int height)
 
 void TControl::ApplyBounds()
 {
-    if (peer_)
+    if (!peer_)
+        return;
+    // The description's geometry becomes the screen's here, and only here.
+    const TForm* form = parent_ ? parent_ : dynamic_cast<const TForm*>(this);
+    if (!form) {
         peer_->SetBounds({left_, top_, width_, height_});
+        return;
+    }
+    peer_->SetBounds({form->ScaleToScreen(left_), form->ScaleToScreen(top_), form->ScaleToScreen(width_),
+                      form->ScaleToScreen(height_)});
 }
 
 void TControl::SetTabOrder(int value)

@@ -81,6 +81,9 @@ const PublishedMethod* FormClass::FindMethod(std::string_view name) const
 TForm::TForm(TComponent* owner) : TControl(owner)
 {
     AdoptPeer(backend::CreateFormPeer([this] { Close(); }));
+    screenDpi_ = backend::ScreenDpi(FormPeer());
+    FormPeer().SetScreenDpiHandler(
+        [this](int dpi, const backend::Bounds& suggested) { ScreenDpiChanged(dpi, suggested); });
     FormPeer().SetColor(color_);
 }
 
@@ -141,17 +144,63 @@ void TForm::SetFontStyle(TFontStyles style)
     ApplyFont();
 }
 
+int TForm::ScaleToScreen(int length) const noexcept
+{
+    if (screenDpi_ == pixelsPerInch_ || pixelsPerInch_ <= 0)
+        return length;
+    // Rounded half away from zero, so that a negative font height scales
+    // as its magnitude does.
+    const long long product = static_cast<long long>(length) * screenDpi_;
+    const long long half = pixelsPerInch_ / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / pixelsPerInch_ : (product - half) / pixelsPerInch_);
+}
+
+TFont TForm::ScreenFont() const
+{
+    TFont font = font_;
+    font.Height = ScaleToScreen(font_.Height);
+    return font;
+}
+
 void TForm::ApplyFont()
 {
-    FormPeer().SetFont(font_);
+    const TFont font = ScreenFont();
+    FormPeer().SetFont(font);
     for (TControl* control : controls_)
-        control->peer_->SetFont(font_);
+        control->peer_->SetFont(font);
+}
+
+void TForm::ApplyScale()
+{
+    ApplyFont();
+    for (TControl* control : controls_)
+        control->ApplyBounds();
+    ApplyBounds();
+}
+
+void TForm::SetPixelsPerInch(int value)
+{
+    pixelsPerInch_ = value;
+    ApplyScale();
+}
+
+void TForm::ScreenDpiChanged(int dpi, const backend::Bounds& suggested)
+{
+    if (dpi <= 0 || dpi == screenDpi_)
+        return;
+    screenDpi_ = dpi;
+    ApplyFont();
+    for (TControl* control : controls_)
+        control->ApplyBounds();
+    // Where the window now is is the user's doing: take the system's
+    // frame for it rather than the description's position.
+    FormPeer().SetBounds(suggested);
 }
 
 void TForm::AddControl(TControl& control)
 {
     controls_.push_back(&control);
-    control.peer_->SetFont(font_);
+    control.peer_->SetFont(ScreenFont());
     ReorderTabs();
 }
 

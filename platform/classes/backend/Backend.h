@@ -40,6 +40,10 @@ public:
     virtual void Show() = 0;
     virtual void Hide() = 0;
     virtual bool Visible() const = 0;
+    // Runs `handler` when the form has moved to a screen of another density,
+    // with that density and the outer frame the system suggests there. A
+    // backend whose screens never change density under a window never runs it.
+    virtual void SetScreenDpiHandler(std::function<void(int dpi, const Bounds& suggested)> /*handler*/) {}
 };
 
 class ButtonPeer : public ControlPeer {
@@ -64,6 +68,9 @@ public:
 std::unique_ptr<FormPeer> CreateFormPeer(std::function<void()> onCloseRequest);
 std::unique_ptr<ButtonPeer> CreateButtonPeer(FormPeer& parent, std::function<void()> onClick);
 std::unique_ptr<MemoPeer> CreateMemoPeer(FormPeer& parent);
+
+// The density of the screen that the form is on, in dots per inch.
+int ScreenDpi(const FormPeer& form);
 
 void InitializeToolkit();
 // Handles every event already waiting and returns.

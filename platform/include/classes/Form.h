@@ -9,6 +9,7 @@
 
 namespace backend {
 class FormPeer;
+struct Bounds;
 }
 
 // A published field of a form class: filled by name with the control of
@@ -77,10 +78,16 @@ public:
     void SetFontCharset(TFontCharset charset);
     void SetFontStyle(TFontStyles style);
     void SetOldCreateOrder(bool value) { oldCreateOrder_ = value; }
-    void SetPixelsPerInch(int value) { pixelsPerInch_ = value; }
+    void SetPixelsPerInch(int value);
     void SetTextHeight(int value) { textHeight_ = value; }
     int PixelsPerInch() const noexcept { return pixelsPerInch_; }
     int TextHeight() const noexcept { return textHeight_; }
+    // The density of the screen that the form is on. Positions, sizes and
+    // the font height stay as the description gives them, at PixelsPerInch;
+    // on the screen they are scaled by ScreenDpi / PixelsPerInch.
+    int ScreenDpi() const noexcept { return screenDpi_; }
+    // A length of the description in pixels of the screen.
+    int ScaleToScreen(int length) const noexcept;
 
     // The controls placed on the form, in tab order.
     const std::vector<TControl*>& TabOrderedControls() const noexcept { return controls_; }
@@ -104,6 +111,9 @@ private:
     void RemoveControl(TControl& control) noexcept;
     void ReorderTabs();
     void ApplyFont();
+    void ApplyScale();
+    void ScreenDpiChanged(int dpi, const backend::Bounds& suggested);
+    TFont ScreenFont() const;
     backend::FormPeer& FormPeer() const;
 
     AnsiString caption_;
@@ -112,5 +122,6 @@ private:
     bool oldCreateOrder_ = false;
     int pixelsPerInch_ = 96;
     int textHeight_ = 13;
+    int screenDpi_ = 96;
     std::vector<TControl*> controls_;
 };
