@@ -6,6 +6,7 @@
 # starts only once it is managing, and sees its name in TEST_WINDOW_MANAGER
 # ("none" without one). The window manager's settings are the ones in
 # tests/wm/; it gets a HOME of its own that is removed afterwards.
+# XVFB_SCREEN (width x height x depth) and XVFB_DPI change the screen.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 wm=none
@@ -27,7 +28,8 @@ cleanup() {
     wait "$xvfb" 2>/dev/null
     rm -f "$fifo"
 }
-Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp -noreset 4>"$fifo" >/dev/null 2>&1 &
+Xvfb -displayfd 4 -screen 0 "${XVFB_SCREEN:-1280x1024x24}" ${XVFB_DPI:+-dpi "$XVFB_DPI"} -nolisten tcp -noreset \
+    4>"$fifo" >/dev/null 2>&1 &
 xvfb=$!
 trap cleanup EXIT
 read -r -t 20 display <"$fifo" || { echo "Xvfb did not start" >&2; exit 1; }

@@ -82,6 +82,11 @@ public:
         UpdateWindow(Handle());
     }
 
+    void SetScreenDpiHandler(std::function<void(int, const backend::Bounds&)> handler) override
+    {
+        onScreenDpi_ = std::move(handler);
+    }
+
     void Hide() override { ShowWindow(Handle(), SW_HIDE); }
     bool Visible() const override { return IsWindowVisible(Handle()) != FALSE; }
 
@@ -115,6 +120,13 @@ public:
         case WM_CLOSE:
             onCloseRequest_();
             return 0;
+        case WM_DPICHANGED:
+            if (onScreenDpi_) {
+                const RECT& r = *reinterpret_cast<const RECT*>(lParam);
+                onScreenDpi_(HIWORD(wParam), {r.left, r.top, r.right - r.left, r.bottom - r.top});
+                return 0;
+            }
+            break;
         case WM_ERASEBKGND:
             if (brush_) {
                 RECT client;
@@ -141,6 +153,7 @@ public:
 
 private:
     std::function<void()> onCloseRequest_;
+    std::function<void(int, const backend::Bounds&)> onScreenDpi_;
     std::vector<HWND> tabOrder_;
     HBRUSH brush_ = nullptr;
     HWND lastFocus_ = nullptr;

@@ -1,0 +1,179 @@
+// The main window on screens of several densities: the description is laid
+// out at 96 pixels per inch, the screen says how many it has.
+#include "MainWindowFixture.h"
+#include "XScreen.h"
+#include "classes/Application.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace {
+
+int Scaled(int length, int dpi)
+{
+    return (length * dpi + 48) / 96; // lengths here are positive
+}
+
+Box Scaled(const Box& b, int dpi)
+{
+    return {Scaled(b.left, dpi), Scaled(b.top, dpi), Scaled(b.width, dpi), Scaled(b.height, dpi)};
+}
+
+const Box kFrame{331, 125, 928, 480};
+const Box kButton{176, 72, 75, 25};
+const Box kMemo{320, 72, 409, 89};
+
+void ExpectNear(const Box& actual, const Box& expected, int tolerance, const char* what)
+{
+    EXPECT_NEAR(actual.left, expected.left, tolerance) << what;
+    EXPECT_NEAR(actual.top, expected.top, tolerance) << what;
+    EXPECT_NEAR(actual.Right(), expected.Right(), tolerance) << what;
+    EXPECT_NEAR(actual.Bottom(), expected.Bottom(), tolerance) << what;
+}
+
+class DpiTest : public MainWindowFixture {
+protected:
+    void SetUp() override {}
+    void TearDown() override
+    {
+        delete Form1;
+        Form1 = nullptr;
+    }
+
+    void Open()
+    {
+        Application->CreateForm<TForm1>(Form1);
+        Form1->Show();
+        auto window = x.WaitForWindow("Form1", std::chrono::seconds(5));
+        ASSERT_TRUE(window);
+        window_ = *window;
+        x.Focus(window_);
+        PumpUntil([] { return false; }, std::chrono::milliseconds(150));
+        x.Sync();
+    }
+
+    void Close()
+    {
+        delete Form1;
+        Form1 = nullptr;
+        PumpUntil([this] { return !x.FindWindow("Form1"); });
+    }
+
+    RootResources resources_;
+};
+
+// Ink of a caption: the height of its dark pixels inside `face`, which must
+// keep clear of every edge of it, or the text runs past the control.
+std::optional<Box> InkInside(const Snapshot& shot, const Box& face)
+{
+    const auto ink = shot.Bound(face, [&](int x, int y) { return shot.Dark(x, y); });
+    if (!ink)
+        return std::nullopt;
+    EXPECT_GT(ink->left, face.left) << "the caption touches the left edge";
+    EXPECT_GT(ink->top, face.top) << "the caption touches the top edge";
+    EXPECT_LT(ink->Right(), face.Right()) << "the caption touches the right edge";
+    EXPECT_LT(ink->Bottom(), face.Bottom()) << "the caption touches the bottom edge";
+    return ink;
+}
+
+TEST_F(DpiTest, WindowControlsAndFontFollowXftDpi)
+{
+    std::optional<Box> buttonInkAt96, memoInkAt96;
+    for (const int dpi : {96, 120, 144, 192}) {
+        SCOPED_TRACE("Xft.dpi " + std::to_string(dpi));
+        // As `xrdb -merge` leaves it, among other settings.
+        resources_.Set("Xcursor.size:\t24\nXft.dpi:\t" + std::to_string(dpi) + "\nXft.antialias:\t1\n");
+        Open();
+        ASSERT_TRUE(Form1);
+        EXPECT_EQ(Form1->ScreenDpi(), dpi);
+        // The description's figures stay as they are; only the screen's change.
+        EXPECT_EQ(Form1->PixelsPerInch(), 96);
+        EXPECT_EQ(Form1->Button1->Left(), 176);
+        EXPECT_EQ(Form1->Memo1->Width(), 409);
+        EXPECT_EQ(Form1->Font().Height, -11);
+
+        const auto frame = x.Geometry(window_);
+        const Box expectedFrame = Scaled(kFrame, dpi);
+        EXPECT_EQ(frame.x, expectedFrame.left);
+        EXPECT_EQ(frame.y, expectedFrame.top);
+        EXPECT_EQ(frame.width, expectedFrame.width);
+        EXPECT_EQ(frame.height, expectedFrame.height);
+
+        const Box button = Scaled(kButton, dpi);
+        const Box memo = Scaled(kMemo, dpi);
+        Snapshot shot(window_);
+        ASSERT_TRUE(shot.Valid());
+        // The memo's white face, inside its sunken frame.
+        const auto white = shot.Bound(shot.Whole(), [&](int px, int py) { return shot.Rgb(px, py) == 0xFFFFFF; });
+        ASSERT_TRUE(white);
+        ExpectNear(*white, memo, 3, "the memo's face");
+
+        // Inside the raised frame and the dotted focus box within it.
+        const Box buttonFace{button.left + 4, button.top + 4, button.width - 8, button.height - 8};
+        const auto buttonInk = InkInside(shot, buttonFace);
+        ASSERT_TRUE(buttonInk) << "no caption on the button";
+        // Nothing of the caption outside the button either.
+        const Box left{0, 0, memo.left - 4, frame.height};
+        const auto allInk = shot.Bound(left, [&](int px, int py) {
+            return shot.Dark(px, py) && !(px >= button.left && px < button.Right() && py >= button.top &&
+                                          py < button.Bottom());
+        });
+        EXPECT_FALSE(allInk) << "dark pixels outside the button at " << allInk->left << "," << allInk->top;
+        const auto memoInk = InkInside(shot, *white);
+        ASSERT_TRUE(memoInk) << "no text in the memo";
+
+        if (dpi == 96) {
+            buttonInkAt96 = buttonInk;
+            memoInkAt96 = memoInk;
+        } else {
+            ASSERT_TRUE(buttonInkAt96 && memoInkAt96);
+            // The font grows with the screen: the same text, as many times wider.
+            const double scale = dpi / 96.0;
+            EXPECT_NEAR(buttonInk->width, buttonInkAt96->width * scale, buttonInkAt96->width * scale * 0.15);
+            EXPECT_NEAR(buttonInk->height, buttonInkAt96->height * scale, 2 + buttonInkAt96->height * scale * 0.2);
+            EXPECT_NEAR(memoInk->width, memoInkAt96->width * scale, memoInkAt96->width * scale * 0.15);
+        }
+
+        // Clicks where the description's button would be at 96 dpi, just
+        // past the scaled one, do nothing; its far corner clicks it.
+        ClickAt(button.left - 3, button.top + button.height / 2);
+        ClickAt(button.left + button.width / 2, button.Bottom() + 2);
+        ClickAt(button.Right() - 3, button.Bottom() - 3);
+        ASSERT_TRUE(WaitForLineCount(9));
+        auto lines = Lines(*Form1->Memo1);
+        EXPECT_EQ(lines[0], "Memo1");
+        ExpectLeafLines(lines, 1);
+        // The memo's far corner, past where it would be at 96 dpi.
+        ClickAt(memo.Right() - 6, memo.Bottom() - 6);
+        EXPECT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+        Close();
+    }
+}
+
+// Without Xft.dpi the screen's own size decides: CPUIDVIEW_PHYSICAL_DPI is
+// the density that the virtual screen it runs on was made with comes to.
+TEST_F(DpiTest, WithoutXftDpiTheScreensSizeDecides)
+{
+    const char* expected = std::getenv("CPUIDVIEW_PHYSICAL_DPI");
+    ASSERT_TRUE(expected) << "run it through CTest";
+    const int dpi = std::atoi(expected);
+    resources_.Set("Xcursor.size:\t24\n");
+    Open();
+    ASSERT_TRUE(Form1);
+    EXPECT_EQ(Form1->ScreenDpi(), dpi);
+    const auto frame = x.Geometry(window_);
+    const Box expectedFrame = Scaled(kFrame, dpi);
+    EXPECT_EQ(frame.x, expectedFrame.left);
+    EXPECT_EQ(frame.width, expectedFrame.width);
+    EXPECT_EQ(frame.height, expectedFrame.height);
+    const Box button = Scaled(kButton, dpi);
+    ClickAt(button.Right() - 3, button.Bottom() - 3);
+    ASSERT_TRUE(WaitForLineCount(9));
+    ExpectLeafLines(Lines(*Form1->Memo1), 1);
+}
+
+} // namespace
