@@ -1,0 +1,26 @@
+#!/bin/sh
+# Runs the density tests once for each screen density, in a Wine prefix of
+# their own (made on first use beside the build's), its LogPixels set to
+# that density before each run.
+#   dpi-cases.sh <build folder> <test program>
+# On a screen of its own, large enough for the window at 192 dpi: Windows
+# keeps a window no larger than the screen.
+set -eu
+if [ -z "${DPI_CASES_SCREEN:-}" ]; then
+    DPI_CASES_SCREEN=1 XVFB_SCREEN=2560x1600x24 exec "$(dirname "$0")/../with-xvfb.sh" sh "$0" "$@"
+fi
+build=$1
+tests=$2
+export WINEPREFIX="$build/wineprefix-dpi" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot -i
+    wineserver -w
+fi
+status=0
+for dpi in 96 144 192; do
+    echo "== LogPixels $dpi"
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
+    CPUIDVIEW_EXPECTED_DPI=$dpi wine "$tests" || status=1
+done
+wineserver -k 2>/dev/null || true
+exit $status

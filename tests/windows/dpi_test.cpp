@@ -1,0 +1,193 @@
+// The main window at the screen density the Wine prefix is set to
+// (CPUIDVIEW_EXPECTED_DPI says which), and after a move to a monitor of
+// another density. The form lives in this process, so that the move's
+// message carries its rectangle as Windows delivers it.
+#include "CpuidInstruction.h"
+#include "CpuidLine.h"
+#include "Unit1.h"
+#include "classes/Application.h"
+#include "runtime/Units.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+int Scaled(int length, int dpi)
+{
+    return length >= 0 ? (length * dpi + 48) / 96 : -((-length * dpi + 48) / 96);
+}
+
+RECT ScaledRect(int left, int top, int width, int height, int dpi)
+{
+    const int l = Scaled(left, dpi), t = Scaled(top, dpi);
+    return {l, t, l + Scaled(width, dpi), t + Scaled(height, dpi)};
+}
+
+RECT RectInParent(HWND child)
+{
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+void ExpectRect(const RECT& actual, const RECT& expected, const char* what)
+{
+    EXPECT_EQ(actual.left, expected.left) << what;
+    EXPECT_EQ(actual.top, expected.top) << what;
+    EXPECT_EQ(actual.right, expected.right) << what;
+    EXPECT_EQ(actual.bottom, expected.bottom) << what;
+}
+
+// The size that `text` takes in `font`.
+SIZE Extent(HFONT font, const std::string& text)
+{
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return size;
+}
+
+std::vector<std::string> Lines()
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < Form1->Memo1->Lines->Count(); ++i)
+        lines.push_back(Form1->Memo1->Lines->Strings(i).str());
+    return lines;
+}
+
+// Leaf 1's EBX top byte is the APIC id of whichever processor ran it.
+void ExpectLeafLines(const std::vector<std::string>& lines, std::size_t first)
+{
+    ASSERT_EQ((lines.size() - first) % 8, 0u);
+    for (std::size_t i = first; i < lines.size(); ++i) {
+        const int leaf = static_cast<int>((i - first) % 8) + 1;
+        std::string expected = FormatCpuidLine(ExecuteCpuid(leaf, 0)).str(), actual = lines[i];
+        if (leaf == 1) {
+            expected.replace(8, 2, "..");
+            actual.replace(8, 2, "..");
+        }
+        EXPECT_EQ(actual, expected) << "line " << i;
+    }
+}
+
+class WindowsDpiTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        InitializeUnits();
+        Application->Initialize();
+    }
+    static void TearDownTestSuite() { FinalizeUnits(); }
+
+    void SetUp() override
+    {
+        const char* expected = std::getenv("CPUIDVIEW_EXPECTED_DPI");
+        ASSERT_TRUE(expected) << "run by dpi-cases.sh, which sets the prefix's density";
+        dpi_ = std::atoi(expected);
+        Application->CreateForm<TForm1>(Form1);
+        Form1->Show();
+        Application->ProcessMessages();
+        form_ = FindWindowA("cpuidviewForm", "Form1");
+        ASSERT_TRUE(form_);
+        button_ = GetWindow(form_, GW_CHILD);
+        memo_ = GetWindow(button_, GW_HWNDNEXT);
+        ASSERT_TRUE(button_ && memo_);
+    }
+
+    void TearDown() override
+    {
+        delete Form1;
+        Form1 = nullptr;
+    }
+
+    // The controls where the description puts them at `dpi`, in its font
+    // at that density, and their text inside them.
+    void ExpectLayoutAt(int dpi)
+    {
+        SCOPED_TRACE("at " + std::to_string(dpi) + " dpi");
+        ExpectRect(RectInParent(button_), ScaledRect(176, 72, 75, 25, dpi), "button");
+        ExpectRect(RectInParent(memo_), ScaledRect(320, 72, 409, 89, dpi), "memo");
+        for (HWND control : {button_, memo_}) {
+            auto font = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
+            ASSERT_TRUE(font);
+            LOGFONTA description{};
+            GetObjectA(font, sizeof description, &description);
+            EXPECT_EQ(description.lfHeight, Scaled(-11, dpi));
+        }
+        // Text not clipped: the caption, in the button's font, inside the
+        // button's face with room for its frame.
+        auto font = reinterpret_cast<HFONT>(SendMessageA(button_, WM_GETFONT, 0, 0));
+        const SIZE caption = Extent(font, "Button1");
+        RECT face{};
+        GetClientRect(button_, &face);
+        EXPECT_LT(caption.cx + 2 * 3, face.right) << "caption " << caption.cx << " px wide";
+        EXPECT_LT(caption.cy + 2 * 2, face.bottom) << "caption " << caption.cy << " px high";
+        // ... and grown with the density, against the description's font as is.
+        HFONT designFont = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+        const SIZE atDesign = Extent(designFont, "Button1");
+        DeleteObject(designFont);
+        const double scale = dpi / 96.0;
+        EXPECT_NEAR(caption.cx, atDesign.cx * scale, 2 + atDesign.cx * scale * 0.15);
+        EXPECT_NEAR(caption.cy, atDesign.cy * scale, 2 + atDesign.cy * scale * 0.15);
+    }
+
+    int dpi_ = 96;
+    HWND form_ = nullptr;
+    HWND button_ = nullptr;
+    HWND memo_ = nullptr;
+};
+
+TEST_F(WindowsDpiTest, OpensScaledToTheScreensDensity)
+{
+    EXPECT_EQ(Form1->ScreenDpi(), dpi_);
+    EXPECT_EQ(Form1->PixelsPerInch(), 96);
+    EXPECT_EQ(Form1->Button1->Width(), 75); // the description's figure as it is
+    RECT frame{};
+    GetWindowRect(form_, &frame);
+    ExpectRect(frame, ScaledRect(331, 125, 928, 480, dpi_), "window");
+    ExpectLayoutAt(dpi_);
+
+    SendMessageA(button_, BM_CLICK, 0, 0);
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[0], "Memo1");
+    ExpectLeafLines(lines, 1);
+}
+
+TEST_F(WindowsDpiTest, MovingToAMonitorOfAnotherDensityRescalesAndTakesTheSuggestedFrame)
+{
+    SendMessageA(button_, BM_CLICK, 0, 0);
+    const int other = dpi_ == 144 ? 192 : 144;
+    RECT suggested = {40, 30, 40 + Scaled(928, other), 30 + Scaled(480, other)};
+    SendMessageA(form_, WM_DPICHANGED, MAKEWPARAM(other, other), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(Form1->ScreenDpi(), other);
+    RECT frame{};
+    GetWindowRect(form_, &frame);
+    ExpectRect(frame, suggested, "window");
+    ExpectLayoutAt(other);
+
+    // And back, to where it started.
+    RECT home = ScaledRect(331, 125, 928, 480, dpi_);
+    SendMessageA(form_, WM_DPICHANGED, MAKEWPARAM(dpi_, dpi_), reinterpret_cast<LPARAM>(&home));
+    GetWindowRect(form_, &frame);
+    ExpectRect(frame, home, "window");
+    ExpectLayoutAt(dpi_);
+
+    // The text went through both moves, and the button still clicks.
+    SendMessageA(button_, BM_CLICK, 0, 0);
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), 17u);
+    EXPECT_EQ(lines[0], "Memo1");
+    ExpectLeafLines(lines, 1);
+}
+
+} // namespace
