@@ -145,6 +145,66 @@ std::vector<unsigned long> XDriver::Icon(unsigned long window) const
     return icon;
 }
 
+namespace {
+KeyCode CodeOf(Display* display, const std::string& keysym)
+{
+    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym.c_str()));
+    if (!code)
+        throw std::runtime_error("no key for keysym " + keysym);
+    return code;
+}
+} // namespace
+
+void XDriver::KeyDown(const std::string& keysym) const
+{
+    XTestFakeKeyEvent(display_, CodeOf(display_, keysym), True, CurrentTime);
+    XFlush(display_);
+}
+
+void XDriver::KeyUp(const std::string& keysym) const
+{
+    XTestFakeKeyEvent(display_, CodeOf(display_, keysym), False, CurrentTime);
+    XFlush(display_);
+}
+
+void XDriver::MoveTo(int rootX, int rootY) const
+{
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), rootX, rootY, CurrentTime);
+    XFlush(display_);
+}
+
+void XDriver::ButtonDown(unsigned button) const
+{
+    XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    XFlush(display_);
+}
+
+void XDriver::ButtonUp(unsigned button) const
+{
+    XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    XFlush(display_);
+}
+
+void XDriver::SetAutoRepeat(bool on) const
+{
+    if (on)
+        XAutoRepeatOn(display_);
+    else
+        XAutoRepeatOff(display_);
+    XSync(display_, False);
+}
+
+std::pair<std::string, std::string> XDriver::ClassHint(unsigned long window) const
+{
+    XClassHint hint{};
+    if (!XGetClassHint(display_, window, &hint))
+        return {};
+    std::pair<std::string, std::string> names(hint.res_name ? hint.res_name : "", hint.res_class ? hint.res_class : "");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return names;
+}
+
 void XDriver::Sync() const
 {
     XSync(display_, False);

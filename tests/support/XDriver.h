@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Drives windows on an X server as a user and a window manager would:
@@ -35,6 +36,17 @@ public:
     void Key(const std::string& keysym, unsigned modifiers = kNone) const;
     // What a window manager sends when the user closes the window.
     void RequestClose(unsigned long window) const;
+    // A key or a mouse button (1: the left) held down and let go as separate steps,
+    // and the pointer moved with no button change, for presses a test holds.
+    void KeyDown(const std::string& keysym) const;
+    void KeyUp(const std::string& keysym) const;
+    void MoveTo(int rootX, int rootY) const;
+    void ButtonDown(unsigned button = 1) const;
+    void ButtonUp(unsigned button = 1) const;
+    // The server's key auto-repeat for every key, as `xset r on|off` sets it.
+    void SetAutoRepeat(bool on) const;
+    // WM_CLASS: the instance name and the class name; empty if not set.
+    std::pair<std::string, std::string> ClassHint(unsigned long window) const;
     void Sync() const;
     // The window's icon as the window manager reads it: width, height, then
     // one ARGB value per pixel; empty if it has none.

@@ -11,21 +11,83 @@
 namespace fltk_backend {
 namespace {
 
-// Space already clicks a focused toolkit button; Enter does too here.
+bool IsEnter(int key)
+{
+    return key == FL_Enter || key == FL_KP_Enter;
+}
+
+// A push button: a press of the left mouse button clicks it when it is let
+// go over the button; Space clicks it when Space is let go, Enter when it
+// goes down. A key held down is one press, however often the server
+// repeats it.
 class PushButton final : public Fl_Button {
 public:
     PushButton() : Fl_Button(0, 0, 1, 1) {}
 
     int handle(int event) override
     {
-        if (event == FL_KEYBOARD && Fl::focus() == this &&
-            (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter) &&
-            !Fl::event_state(FL_SHIFT | FL_CTRL | FL_ALT | FL_META)) {
-            do_callback();
-            return 1;
+        switch (event) {
+        case FL_KEYBOARD:
+            if (Fl::focus() != this || Fl::event_state(FL_SHIFT | FL_CTRL | FL_ALT | FL_META))
+                break;
+            if (Fl::event_key() == ' ') {
+                if (!spaceDown_) {
+                    spaceDown_ = true;
+                    value(1);
+                }
+                return 1;
+            }
+            if (IsEnter(Fl::event_key())) {
+                if (!enterDown_) {
+                    enterDown_ = true;
+                    do_callback();
+                }
+                return 1;
+            }
+            break;
+        case FL_KEYUP:
+            if (Fl::event_key() == ' ' && spaceDown_) {
+                spaceDown_ = false;
+                value(0);
+                do_callback();
+                return 1;
+            }
+            if (IsEnter(Fl::event_key()) && enterDown_) {
+                enterDown_ = false;
+                return 1;
+            }
+            break;
+        case FL_UNFOCUS:
+            // A key let go elsewhere no longer belongs to this button.
+            if (spaceDown_)
+                value(0);
+            spaceDown_ = enterDown_ = false;
+            break;
+        case FL_PUSH:
+            pressed_ = Fl::event_button() == FL_LEFT_MOUSE && Fl_Button::handle(event);
+            return pressed_ ? 1 : 0;
+        case FL_DRAG:
+            // A press that began elsewhere is not this button's.
+            return pressed_ ? Fl_Button::handle(event) : 0;
+        case FL_RELEASE:
+            if (!pressed_)
+                return 0;
+            pressed_ = false;
+            // The toolkit may not have delivered the motion that took the
+            // pointer off (or back onto) the button before the release:
+            // the release's own position decides.
+            Fl_Button::handle(FL_DRAG);
+            break;
+        default:
+            break;
         }
         return Fl_Button::handle(event);
     }
+
+private:
+    bool pressed_ = false;
+    bool spaceDown_ = false;
+    bool enterDown_ = false;
 };
 
 class FltkButtonPeer final : public FltkControl<backend::ButtonPeer, PushButton> {

@@ -1,5 +1,6 @@
 #include "backend/Backend.h"
 
+#include "FltkToolkit.h"
 #include "classes/TestHooks.h"
 
 #include <FL/Fl.H>
@@ -10,6 +11,7 @@
 #include <FL/x.H>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -24,7 +26,13 @@ void backend::ShowMessageBox(std::string_view title, std::string_view text)
     const std::string caption(title);
     const std::string message(text);
 
-    fl_open_display();
+    std::string why;
+    if (!fltk_backend::OpenDisplay(why)) {
+        // No screen to show a box on: standard error is what is left.
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), message.c_str());
+        std::fflush(stderr);
+        return;
+    }
     fl_font(FL_HELVETICA, 14);
     int textW = 0, textH = 0;
     fl_measure(message.c_str(), textW, textH, 0);

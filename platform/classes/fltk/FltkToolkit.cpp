@@ -1,11 +1,68 @@
 #include "backend/Backend.h"
 
+#include "FltkToolkit.h"
+#include "runtime/Exception.h"
+
 #include <FL/Fl.H>
 #include <FL/x.H>
+#include <X11/XKBlib.h>
+
+#include <clocale>
+#include <cstdlib>
+
+namespace fltk_backend {
+namespace {
+
+// The toolkit would install these itself when it opens the display; an X
+// error about a window that has gone away must not end the program.
+int ReportXError(Display* display, XErrorEvent* error)
+{
+    char text[128] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    Fl::warning("X error: %s (request %d, resource 0x%lx)", text, error->request_code, error->resourceid);
+    return 0;
+}
+
+int LoseXConnection(Display*)
+{
+    Fl::fatal("The connection to the X display %s was lost", XDisplayName(nullptr));
+    return 0;
+}
+
+} // namespace
+
+bool OpenDisplay(std::string& why)
+{
+    if (fl_display)
+        return true;
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name) {
+        why = "Cannot open the X display: DISPLAY is not set";
+        return false;
+    }
+    std::setlocale(LC_CTYPE, "");
+    XSetLocaleModifiers("");
+    XSetErrorHandler(&ReportXError);
+    XSetIOErrorHandler(&LoseXConnection);
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        why = std::string("Cannot open the X display \"") + name + "\"";
+        return false;
+    }
+    fl_open_display(display);
+    // A held key then repeats as presses alone, with no release between
+    // them that the toolkit would have to recognise as part of a repeat.
+    XkbSetDetectableAutoRepeat(display, True, nullptr);
+    return true;
+}
+
+} // namespace fltk_backend
 
 void backend::InitializeToolkit()
 {
-    fl_open_display();
+    std::string why;
+    if (!fltk_backend::OpenDisplay(why))
+        throw Exception(why.c_str());
     Fl::scheme(nullptr);
     Fl::visible_focus(1);
 }

@@ -1,0 +1,178 @@
+// Button1 as a push button under a held key and a mouse that wanders off,
+// with the server's auto-repeat on, as on a user's desktop.
+#include "MainWindowFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class ButtonTest : public MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        x.SetAutoRepeat(true);
+        ASSERT_TRUE(Form1->Button1->Focused());
+    }
+
+    static int Count() { return Form1->Memo1->Lines->Count(); }
+    static void Pump(std::chrono::milliseconds time)
+    {
+        PumpUntil([] { return false; }, time);
+    }
+
+    // Tab is sent last and moves the focus to the memo: once it has, every
+    // event before it has been handled, so the count is final.
+    void ExpectClicks(int clicks)
+    {
+        ASSERT_TRUE(Form1->Button1->Focused());
+        x.Key("Tab");
+        ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+        EXPECT_EQ(Count(), 1 + 8 * clicks) << "clicks: " << (Count() - 1) / 8;
+        ExpectLeafLines(Lines(*Form1->Memo1), 1);
+    }
+
+    // Root coordinates of a point of the window's client area.
+    std::pair<int, int> At(int clientX, int clientY) const
+    {
+        const auto frame = x.Geometry(window_);
+        return {frame.x + clientX, frame.y + clientY};
+    }
+};
+
+// Without this the tests below could not tell a repeating key from a still one.
+TEST_F(ButtonTest, TheServerRepeatsAHeldKey)
+{
+    ClickAt(320 + 40, 72 + 8);
+    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+    x.Key("End");
+    x.KeyDown("a");
+    Pump(1500ms);
+    x.KeyUp("a");
+    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Lines->Text().Length() > 20; }));
+    EXPECT_EQ(Form1->Memo1->Lines->Text().str().substr(0, 7), "Memo1aa");
+}
+
+TEST_F(ButtonTest, HoldingSpaceClicksOnceWhenItIsReleased)
+{
+    x.KeyDown("space");
+    Pump(1500ms);
+    EXPECT_EQ(Count(), 1) << "clicked while Space was still down";
+    x.KeyUp("space");
+    ASSERT_TRUE(WaitForLineCount(9));
+    ExpectClicks(1);
+}
+
+TEST_F(ButtonTest, HoldingEnterClicksOnceWhenItGoesDown)
+{
+    x.KeyDown("Return");
+    ASSERT_TRUE(WaitForLineCount(9));
+    Pump(1500ms);
+    x.KeyUp("Return");
+    ExpectClicks(1);
+}
+
+// As fast as a hand goes; a release and the next press in the same
+// millisecond look like the server's repeat to the toolkit.
+TEST_F(ButtonTest, QuickTapsEachClickOnce)
+{
+    for (const char* key : {"space", "space", "space", "Return", "Return", "Return"}) {
+        x.Key(key);
+        Pump(15ms);
+    }
+    ExpectClicks(6);
+}
+
+TEST_F(ButtonTest, SpaceReleasedAfterTheFocusLeftDoesNotClick)
+{
+    x.KeyDown("space");
+    Pump(100ms);
+    x.Key("Tab");
+    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+    x.KeyUp("space");
+    x.Key("Tab", XDriver::kShift);
+    ASSERT_TRUE(PumpUntil([] { return Form1->Button1->Focused(); }));
+    ExpectClicks(0);
+}
+
+// A fast drag sends press, motion and release back to back, with no time for
+// the toolkit to see the motion on its own before the release; a slow one
+// lets it see each step.
+struct Drag {
+    const char* name;
+    int pressX, pressY; // client coordinates
+    int releaseX, releaseY;
+    bool slow;
+    unsigned button;
+    bool clicks;
+};
+
+void PrintTo(const Drag& drag, std::ostream* out)
+{
+    *out << drag.name;
+}
+
+class ButtonDragTest : public ButtonTest, public testing::WithParamInterface<Drag> {};
+
+TEST_P(ButtonDragTest, ClicksOnlyWhenTheLeftButtonIsPressedAndReleasedOverIt)
+{
+    const Drag& drag = GetParam();
+    int clicks = 0;
+    for (int trial = 0; trial < 3; ++trial) {
+        const auto [px, py] = At(drag.pressX, drag.pressY);
+        const auto [rx, ry] = At(drag.releaseX, drag.releaseY);
+        x.MoveTo(px, py);
+        x.ButtonDown(drag.button);
+        if (drag.slow)
+            Pump(30ms);
+        x.MoveTo(rx, ry);
+        if (drag.slow)
+            Pump(30ms);
+        x.ButtonUp(drag.button);
+        if (drag.clicks) {
+            ++clicks;
+            ASSERT_TRUE(WaitForLineCount(1 + 8 * clicks)) << "trial " << trial;
+        }
+    }
+    x.MoveTo(At(0, 0).first, At(0, 0).second);
+    x.Focus(window_);
+    ASSERT_TRUE(PumpUntil([] { return Form1->Button1->Focused(); }));
+    ExpectClicks(clicks);
+}
+
+constexpr int kInX = 176 + 37, kInY = 72 + 12; // the button's middle
+
+INSTANTIATE_TEST_SUITE_P(
+    Drags, ButtonDragTest,
+    testing::Values(Drag{"OffToTheRight", kInX, kInY, 176 + 75 + 30, kInY, false, 1, false},
+                    Drag{"OffBelow", kInX, kInY, kInX, 72 + 25 + 20, false, 1, false},
+                    Drag{"OntoTheMemo", kInX, kInY, 320 + 40, 72 + 8, false, 1, false},
+                    Drag{"JustPastTheRightEdge", kInX, kInY, 176 + 75, kInY, false, 1, false},
+                    Drag{"SlowlyOffToTheRight", kInX, kInY, 176 + 75 + 30, kInY, true, 1, false},
+                    Drag{"StillOnTheButton", 176 + 10, 72 + 5, 176 + 65, 72 + 20, false, 1, true},
+                    Drag{"OnItsLastPixel", kInX, kInY, 176 + 74, 72 + 24, false, 1, true},
+                    Drag{"FromOutsideOntoIt", 176 - 20, kInY, kInX, kInY, false, 1, false},
+                    Drag{"SlowlyFromOutsideOntoIt", 176 - 20, kInY, kInX, kInY, true, 1, false},
+                    Drag{"WithTheRightButton", kInX, kInY, kInX, kInY, false, 3, false},
+                    Drag{"WithTheMiddleButton", kInX, kInY, kInX, kInY, false, 2, false}),
+    [](const testing::TestParamInfo<Drag>& info) { return std::string(info.param.name); });
+
+TEST_F(ButtonTest, DraggedOffAndBackBeforeTheReleaseStillClicks)
+{
+    const auto [inX, inY] = At(176 + 37, 72 + 12);
+    const auto [outX, outY] = At(176 + 37, 72 + 60);
+    x.MoveTo(inX, inY);
+    x.ButtonDown();
+    x.MoveTo(outX, outY);
+    Pump(50ms);
+    x.MoveTo(inX, inY);
+    x.ButtonUp();
+    ASSERT_TRUE(WaitForLineCount(9));
+    ExpectClicks(1);
+}
+
+} // namespace
