@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -25,13 +26,12 @@ protected:
         PumpUntil([] { return false; }, time);
     }
 
-    // Tab is sent last and moves the focus to the memo: once it has, every
-    // event before it has been handled, so the count is final.
+    // The sentinel is Tab, which moves the focus to the memo: no click can
+    // do that, and a wrong click would bring lines of its own.
     void ExpectClicks(int clicks)
     {
         ASSERT_TRUE(Form1->Button1->Focused());
-        x.Key("Tab");
-        ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+        ASSERT_TRUE(AwaitSentinel([this] { x.Key("Tab"); }, [] { return Form1->Memo1->Focused(); }));
         EXPECT_EQ(Count(), 1 + 8 * clicks) << "clicks: " << (Count() - 1) / 8;
         ExpectLeafLines(Lines(*Form1->Memo1), 1);
     }
@@ -99,9 +99,10 @@ TEST_F(ButtonTest, SpaceReleasedAfterTheFocusLeftDoesNotClick)
     ExpectClicks(0);
 }
 
-// A fast drag sends press, motion and release back to back, with no time for
-// the toolkit to see the motion on its own before the release; a slow one
-// lets it see each step.
+// A fast drag lets the toolkit read press, motion and release together, as
+// it does whenever it is busy or a window manager held the pointer: the
+// steps are paced for the window manager, but this thread does not handle
+// events between them. A slow one lets the toolkit see each step alone.
 struct Drag {
     const char* name;
     int pressX, pressY; // client coordinates
@@ -125,13 +126,17 @@ TEST_P(ButtonDragTest, ClicksOnlyWhenTheLeftButtonIsPressedAndReleasedOverIt)
     for (int trial = 0; trial < 3; ++trial) {
         const auto [px, py] = At(drag.pressX, drag.pressY);
         const auto [rx, ry] = At(drag.releaseX, drag.releaseY);
+        const auto pause = [&] {
+            if (drag.slow)
+                Pump(30ms);
+            else
+                std::this_thread::sleep_for(20ms);
+        };
         x.MoveTo(px, py);
         x.ButtonDown(drag.button);
-        if (drag.slow)
-            Pump(30ms);
+        pause();
         x.MoveTo(rx, ry);
-        if (drag.slow)
-            Pump(30ms);
+        pause();
         x.ButtonUp(drag.button);
         if (drag.clicks) {
             ++clicks;
