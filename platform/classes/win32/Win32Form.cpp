@@ -200,7 +200,9 @@ bool PreTranslateFormMessage(const MSG& msg)
     if (msg.wParam == VK_RETURN) {
         auto* control = Win32Window::FromHandle(msg.hwnd);
         if (control && control != static_cast<Win32Window*>(form) && control->IsPushButton()) {
-            SendMessageA(msg.hwnd, BM_CLICK, 0, 0);
+            // Bit 30: the key was already down. A held Enter is one press.
+            if (!(msg.lParam & (LPARAM(1) << 30)))
+                SendMessageA(msg.hwnd, BM_CLICK, 0, 0);
             return true;
         }
     }

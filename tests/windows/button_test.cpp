@@ -1,0 +1,117 @@
+// Button1 of the Windows program under a held key and a mouse that wanders
+// off, through the messages Windows itself sends for them.
+#include "ProgramUnderTest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The key messages' lParam: repeat count 1, the key's scan code, bit 30 set
+// when the key was already down (a repeat), bit 31 set on the release.
+constexpr LPARAM kFirstPress = 0x00000001;
+constexpr LPARAM kRepeat = 0x40000001;
+constexpr LPARAM kRelease = static_cast<LPARAM>(0xC0000001u);
+
+LPARAM WithScanCode(LPARAM bits, WPARAM key)
+{
+    return bits | static_cast<LPARAM>(MapVirtualKeyA(static_cast<UINT>(key), 0 /* MAPVK_VK_TO_VSC */) << 16);
+}
+
+LPARAM At(int x, int y)
+{
+    return MAKELPARAM(x, y);
+}
+
+class WindowsButtonTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        form_ = program_.WaitForWindow("Form1");
+        ASSERT_TRUE(form_);
+        const auto children = ChildrenInZOrder(form_);
+        ASSERT_EQ(children.size(), 2u);
+        button_ = children[0];
+        memo_ = children[1];
+    }
+
+    // Every line of the memo ends with a line break, "Memo1" too.
+    int Lines() const
+    {
+        const std::string text = TextOf(memo_);
+        int lines = 0;
+        for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+            ++lines;
+        return lines;
+    }
+
+    void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        ASSERT_TRUE(PostMessageA(window, message, wParam, lParam));
+    }
+
+    // Posted messages are handled in the order they were posted, so once a
+    // character posted last has reached the memo, everything before it has
+    // been handled. No click types into the memo.
+    void Sentinel(char c)
+    {
+        typed_ += c;
+        Post(memo_, WM_CHAR, static_cast<WPARAM>(c), 1);
+        for (int i = 0; i < 500 && TextOf(memo_).rfind(typed_ + "Memo1", 0) != 0; ++i)
+            Sleep(10);
+        ASSERT_EQ(TextOf(memo_).substr(0, typed_.size()), typed_);
+    }
+
+    void HoldKey(WPARAM key, int repeats)
+    {
+        Post(button_, WM_KEYDOWN, key, WithScanCode(kFirstPress, key));
+        for (int i = 0; i < repeats; ++i)
+            Post(button_, WM_KEYDOWN, key, WithScanCode(kRepeat, key));
+    }
+
+    ProgramUnderTest program_{"cpuidview.exe"};
+    HWND form_ = nullptr;
+    HWND button_ = nullptr;
+    HWND memo_ = nullptr;
+    std::string typed_;
+};
+
+TEST_F(WindowsButtonTest, HoldingSpaceClicksOnceWhenItIsReleased)
+{
+    HoldKey(VK_SPACE, 25);
+    Sentinel('a');
+    EXPECT_EQ(Lines(), 1) << "clicked while Space was still down";
+    Post(button_, WM_KEYUP, VK_SPACE, WithScanCode(kRelease, VK_SPACE));
+    Sentinel('b');
+    EXPECT_EQ(Lines(), 9);
+}
+
+TEST_F(WindowsButtonTest, HoldingEnterClicksOnceWhenItGoesDown)
+{
+    HoldKey(VK_RETURN, 25);
+    Post(button_, WM_KEYUP, VK_RETURN, WithScanCode(kRelease, VK_RETURN));
+    Sentinel('a');
+    EXPECT_EQ(Lines(), 9);
+    HoldKey(VK_RETURN, 0); // the next press clicks again
+    Post(button_, WM_KEYUP, VK_RETURN, WithScanCode(kRelease, VK_RETURN));
+    Sentinel('b');
+    EXPECT_EQ(Lines(), 17);
+}
+
+TEST_F(WindowsButtonTest, APressLetGoOffTheButtonDoesNotClick)
+{
+    for (LPARAM release : {At(37 + 60, 12), At(37, 12 + 40), At(75, 12), At(-5, 12)}) {
+        Post(button_, WM_LBUTTONDOWN, MK_LBUTTON, At(37, 12));
+        Post(button_, WM_MOUSEMOVE, MK_LBUTTON, release);
+        Post(button_, WM_LBUTTONUP, 0, release);
+    }
+    Sentinel('a');
+    EXPECT_EQ(Lines(), 1);
+    Post(button_, WM_LBUTTONDOWN, MK_LBUTTON, At(37, 12));
+    Post(button_, WM_LBUTTONUP, 0, At(74, 24));
+    Sentinel('b');
+    EXPECT_EQ(Lines(), 9);
+}
+
+} // namespace
