@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -59,3 +62,44 @@ TEST(ProgramTest, ABrokenFormDescriptionIsShownOnceAndEndsWithZero)
     EXPECT_EQ(program.WaitForExit(10s), 0); // a second box would keep it running
     EXPECT_FALSE(x.FindWindow("Form1"));
 }
+
+// An Enter that comes as soon as the start-up error box is on the screen.
+// Stopping the program while the server maps the box puts the box's first
+// expose, the Enter and so the box's closing into one batch of events.
+struct EarlyEnter {
+    const char* name;
+    bool stoppedWhileMapped;
+};
+void PrintTo(const EarlyEnter& start, std::ostream* out)
+{
+    *out << start.name;
+}
+
+class EarlyEnterTest : public testing::TestWithParam<EarlyEnter> {};
+
+TEST_P(EarlyEnterTest, TheBrokenFormsBoxClosedAtOnceEndsItWithZero)
+{
+    const bool stop = GetParam().stoppedWhileMapped;
+    XDriver x;
+    x.WatchMaps();
+    ChildProcess program(BROKEN_FORM_PROGRAM_PATH);
+    std::optional<unsigned long> box;
+    while (!box) {
+        ASSERT_TRUE(x.WaitForMap(10s)) << "no box came";
+        if (stop)
+            program.Stop();
+        box = x.FindWindow("cpuidview");
+        if (!box && stop)
+            program.Continue(); // another window (a window manager's frame comes after its client)
+    }
+    x.Focus(*box);
+    x.Key("Return");
+    x.Sync(); // the server has queued the Enter behind the box's map and expose
+    if (stop)
+        program.Continue();
+    EXPECT_EQ(program.WaitForExit(10s), 0) << "the program was left running";
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, EarlyEnterTest,
+                         testing::Values(EarlyEnter{"EnterAtOnce", false}, EarlyEnter{"StoppedWhileMapped", true}),
+                         [](const testing::TestParamInfo<EarlyEnter>& info) { return std::string(info.param.name); });

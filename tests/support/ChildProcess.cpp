@@ -49,6 +49,21 @@ bool ChildProcess::Running()
     return true;
 }
 
+void ChildProcess::Stop()
+{
+    if (!Running())
+        return;
+    kill(pid_, SIGSTOP);
+    int status = 0;
+    if (waitpid(pid_, &status, WUNTRACED) == pid_ && !WIFSTOPPED(status))
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void ChildProcess::Continue()
+{
+    kill(pid_, SIGCONT);
+}
+
 std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

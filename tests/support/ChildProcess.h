@@ -16,6 +16,9 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool Running();
+    // Stops it where it is (returning once it has stopped), and lets it go on.
+    void Stop();
+    void Continue();
     // The exit status once it has ended by itself within `timeout`.
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
 

@@ -19,6 +19,25 @@ void CloseBox(Fl_Widget*, void* window)
 {
     static_cast<Fl_Window*>(window)->hide();
 }
+
+// Knows when it is first on the screen. The toolkit's own wait for that
+// never returns if the box is closed in the batch of events that shows it
+// (an Enter pressed at once), which leaves the process with no window.
+class BoxWindow final : public Fl_Window {
+public:
+    using Fl_Window::Fl_Window;
+    bool Drawn() const { return drawn_; }
+
+protected:
+    void draw() override
+    {
+        Fl_Window::draw();
+        drawn_ = true;
+    }
+
+private:
+    bool drawn_ = false;
+};
 } // namespace
 
 void backend::ShowMessageBox(std::string_view title, std::string_view text)
@@ -41,7 +60,7 @@ void backend::ShowMessageBox(std::string_view title, std::string_view text)
 
     Fl_Group* const current = Fl_Group::current();
     Fl_Group::current(nullptr);
-    Fl_Window box(width, height, caption.c_str());
+    BoxWindow box(width, height, caption.c_str());
     Fl_Box label(20, 16, width - 40, height - 70, message.c_str());
     label.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
     label.labelsize(14);
@@ -54,9 +73,12 @@ void backend::ShowMessageBox(std::string_view title, std::string_view text)
     box.set_modal();
     box.show();
     ok.take_focus();
-    box.wait_for_expose();
-    Fl::flush();
-    test_hooks::NotifyMessageBoxShown(text);
+    while (box.shown() && !box.Drawn()) {
+        Fl::wait();
+        Fl::flush(); // the wait draws only before it waits
+    }
+    if (box.shown())
+        test_hooks::NotifyMessageBoxShown(text);
     while (box.shown())
         Fl::wait();
 }
