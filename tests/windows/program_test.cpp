@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -93,6 +94,27 @@ protected:
 
     std::vector<std::string> MemoLines() const { return SplitLines(TextOf(memo_)); }
 
+    static bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs = 30000)
+    {
+        const DWORD start = GetTickCount();
+        while (!done()) {
+            if (GetTickCount() - start > timeoutMs)
+                return false;
+            Sleep(5);
+        }
+        return true;
+    }
+
+    // The sentinel: the program takes posted messages in the order they were
+    // posted, so once a click posted after some input has brought its eight
+    // lines, that input has been handled.
+    bool AwaitPostedClick()
+    {
+        const std::size_t count = MemoLines().size() + 8;
+        PostMessageA(button_, BM_CLICK, 0, 0);
+        return WaitUntil([&] { return MemoLines().size() == count; });
+    }
+
     ProgramUnderTest program_{"cpuidview.exe"};
     HWND form_ = nullptr;
     HWND button_ = nullptr;
@@ -133,10 +155,11 @@ TEST_F(WindowsProgramTest, TabOrderIsButtonThenMemoAndTheButtonStartsFocused)
     EXPECT_EQ(FocusOf(program_.ThreadId()), button_);
     PostMessageA(button_, WM_KEYDOWN, VK_TAB, 0);
     PostMessageA(button_, WM_KEYUP, VK_TAB, 0);
-    for (int i = 0; i < 100 && FocusOf(program_.ThreadId()) != memo_; ++i)
-        Sleep(20);
-    EXPECT_EQ(FocusOf(program_.ThreadId()), memo_);
-    EXPECT_EQ(MemoLines(), std::vector<std::string>{"Memo1"}); // no tab character typed
+    EXPECT_TRUE(WaitUntil([&] { return FocusOf(program_.ThreadId()) == memo_; }));
+    ASSERT_TRUE(AwaitPostedClick());
+    const auto lines = MemoLines();
+    EXPECT_EQ(lines[0], "Memo1"); // no tab character typed
+    ExpectLeafLines(lines, 1);
 }
 
 TEST_F(WindowsProgramTest, EachClickAppendsLeavesOneToEight)
@@ -156,9 +179,7 @@ TEST_F(WindowsProgramTest, EachClickAppendsLeavesOneToEight)
 TEST_F(WindowsProgramTest, EnterOnTheFocusedButtonClicksIt)
 {
     PostMessageA(button_, WM_KEYDOWN, VK_RETURN, 0);
-    for (int i = 0; i < 100 && MemoLines().size() != 9; ++i)
-        Sleep(20);
-    EXPECT_EQ(MemoLines().size(), 9u);
+    EXPECT_TRUE(WaitUntil([&] { return MemoLines().size() == 9; }));
 }
 
 TEST_F(WindowsProgramTest, TheUsersTextIsKept)
