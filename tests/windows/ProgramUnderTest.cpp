@@ -10,12 +10,27 @@ std::string BuildFolder()
     return folder.substr(0, folder.find_last_of("\\/") + 1);
 }
 
+std::string ProgramFolder()
+{
+    char folder[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableA("CPUIDVIEW_PROGRAM_DIR", folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return BuildFolder();
+    std::string path(folder, length);
+    if (path.back() != '\\' && path.back() != '/')
+        path += '\\';
+    return path;
+}
+
 ProgramUnderTest::ProgramUnderTest(const std::string& exeName)
 {
-    std::string commandLine = "\"" + BuildFolder() + exeName + "\"";
+    const std::string folder = ProgramFolder();
+    std::string commandLine = "\"" + folder + exeName + "\"";
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info_))
+    // Started in its own folder, as from a double click: nothing of the test's is found by chance.
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                        &info_))
         throw std::runtime_error("cannot start " + exeName);
     WaitForInputIdle(info_.hProcess, 20000);
 }

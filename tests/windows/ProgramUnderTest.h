@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-// A program of the build folder, started for one test and ended with it.
+// A program of the program folder, started for one test and ended with it.
 class ProgramUnderTest {
 public:
     explicit ProgramUnderTest(const std::string& exeName);
@@ -24,6 +24,9 @@ private:
 };
 
 std::string BuildFolder();
+// Where the programs under test are: beside this one, or the folder that
+// CPUIDVIEW_PROGRAM_DIR names (a package as a user unpacked it).
+std::string ProgramFolder();
 std::string ClassOf(HWND window);
 std::string TextOf(HWND window);
 std::vector<HWND> ChildrenInZOrder(HWND parent);
