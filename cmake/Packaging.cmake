@@ -41,8 +41,10 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME cpuidview)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "shows the processor's raw CPUID leaves 1 to 8")
-set(CPACK_PACKAGE_DESCRIPTION
-    "A small desktop tool with one window. Each click on its button executes the x86 CPUID instruction for the leaves 1 to 8 and appends one line per leaf: the registers EAX, EBX, EDX and ECX as eight upper-case hexadecimal digits each.")
+set(CPACK_PACKAGE_DESCRIPTION "A small desktop tool with one window. Each click on its button executes
+the x86 CPUID instruction for the leaves 1 to 8 and appends one line per
+leaf: the registers EAX, EBX, EDX and ECX as eight upper-case hexadecimal
+digits each.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}") # where the desktop entry's Exec points
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # cpuidview_<version>_<arch>.deb

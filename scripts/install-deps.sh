@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a task of this project needs and that
-# are not installed yet. Usage: scripts/install-deps.sh run|test|windows|bench
+# are not installed yet. Usage: scripts/install-deps.sh run|test|windows|bench|package
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libfltk1.3-dev fonts-dejavu-core)
@@ -9,8 +9,11 @@ case "${1:-run}" in
     test) packages+=(xvfb libgtest-dev libxtst-dev x11-utils clang libclang-rt-14-dev openbox twm cpuid) ;;
     windows) packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest wine wine32 xvfb) ;;
     bench) packages+=(xvfb libgtest-dev libbenchmark-dev libxtst-dev x11-utils) ;;
-    *) echo "usage: $0 run|test|windows|bench" >&2; exit 2 ;;
+    package) packages+=(dpkg-dev file) ;;
+    *) echo "usage: $0 run|test|windows|bench|package" >&2; exit 2 ;;
 esac
+# The test command builds the Debian package and installs it into a root of its own.
+if [ "${1:-run}" = test ]; then packages+=(dpkg-dev file debootstrap); fi
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Linux build on virtual X
 # screens, the same suite under the sanitizers, the form reader's fuzzer
-# for a minute, then the 32-bit Windows build under Wine.
+# for a minute, then the 32-bit Windows build under Wine (its zip among
+# them), and the Debian package installed into a fresh root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -45,3 +46,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "Wine prefix ready in $((SECONDS - start)) s."
 fi
 tests/with-xvfb.sh ctest --preset windows
+
+step "The Debian package, installed with apt into a fresh Debian 12 root and started from its menu entry"
+scripts/package.sh
+tests/package/deb-test.sh "$(ls -t build/package/package/cpuidview_*.deb | head -n 1)" build/linux/bin/xdrive
