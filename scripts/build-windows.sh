@@ -6,3 +6,4 @@ scripts/install-deps.sh windows
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j"$(nproc)"
 echo "Windows program: $PWD/build/windows/bin/cpuidview.exe (with its DLLs beside it)"
+echo "The folder to copy to a Windows machine, and its zip: $PWD/build/windows/package/"
