@@ -4,8 +4,11 @@
 #include "runtime/Exception.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <X11/XKBlib.h>
+
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -27,6 +30,18 @@ int LoseXConnection(Display*)
 {
     Fl::fatal("The connection to the X display %s was lost", XDisplayName(nullptr));
     return 0;
+}
+
+// The program's own file name, as X names a program's windows (WM_CLASS):
+// the toolkit's default would group them with every other program of it.
+std::string ProgramName()
+{
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return "cpuidview";
+    const std::string file(path, static_cast<std::size_t>(length));
+    return file.substr(file.find_last_of('/') + 1);
 }
 
 } // namespace
@@ -63,6 +78,7 @@ void backend::InitializeToolkit()
     std::string why;
     if (!fltk_backend::OpenDisplay(why))
         throw Exception(why.c_str());
+    Fl_Window::default_xclass(fltk_backend::ProgramName().c_str());
     Fl::scheme(nullptr);
     Fl::visible_focus(1);
 }
