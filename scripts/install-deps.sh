@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libfltk1.3-dev fonts-dejavu-core)
 case "${1:-run}" in
     run) packages+=(xvfb x11-utils libgtest-dev libxtst-dev imagemagick) ;;
-    test) packages+=(xvfb libgtest-dev libxtst-dev x11-utils clang libclang-rt-14-dev openbox twm cpuid) ;;
+    test) packages+=(xvfb libgtest-dev libxtst-dev x11-utils clang libclang-rt-14-dev openbox twm cpuid desktop-file-utils libpng-dev) ;;
     windows) packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest wine wine32 xvfb) ;;
     bench) packages+=(xvfb libgtest-dev libbenchmark-dev libxtst-dev x11-utils) ;;
     package) packages+=(dpkg-dev file) ;;
