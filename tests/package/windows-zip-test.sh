@@ -49,7 +49,15 @@ ls -l "$zip" | awk '{print "zip: " $5 " bytes"}'
 
 # Started from C:\cpuidview, in its own folder; the test program only drives it.
 cd "$WINEPREFIX/drive_c"
-CPUIDVIEW_PROGRAM_DIR='C:\cpuidview' sh "$here/../windows/pinned-reading.sh" wine "$tests" \
-    --gtest_filter='WindowsProgramTest.OpensAsTheFormDescriptionSays:WindowsProgramTest.EachClickAppendsLeavesOneToEight:WindowsProgramTest.ClosingTheWindowEndsItWithZero' ||
+cases='OpensAsTheFormDescriptionSays EachClickAppendsLeavesOneToEight ClosingTheWindowEndsItWithZero'
+filter=$(printf 'WindowsProgramTest.%s:' $cases)
+CPUIDVIEW_PROGRAM_DIR='C:\cpuidview' sh "$here/../windows/pinned-reading.sh" wine "$tests" --gtest_filter="$filter" \
+    >"$work/run.log" 2>&1 || status=1
+cat "$work/run.log"
+# A renamed test would leave the filter matching nothing, and passing.
+passed=$(grep -Eo '^\[  PASSED  \] [0-9]+' "$work/run.log" | grep -Eo '[0-9]+$' || echo 0)
+if [ "$passed" -ne 3 ]; then
+    echo "FAIL: $passed of the 3 cases ran and passed"
     status=1
+fi
 exit $status
