@@ -8,6 +8,7 @@
 #include <poll.h>
 
 #include <memory>
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -43,14 +44,34 @@ std::optional<Window> Search(Display* display, Window window, const std::string&
 }
 } // namespace
 
+namespace {
+XErrorHandler previousHandler = nullptr;
+std::vector<Display*> driverDisplays;
+
+// A window the driver looks at may be destroyed at any moment by its owner
+// or a window manager; that ends nothing. Errors on other connections (the
+// toolkit's, in the same process) go where they went before.
+int IgnoreVanishedWindows(Display* display, XErrorEvent* error)
+{
+    if (std::find(driverDisplays.begin(), driverDisplays.end(), display) != driverDisplays.end())
+        return 0;
+    return previousHandler ? previousHandler(display, error) : 0;
+}
+} // namespace
+
 XDriver::XDriver() : display_(XOpenDisplay(nullptr))
 {
     if (!display_)
         throw std::runtime_error("cannot open the X display");
+    const XErrorHandler previous = XSetErrorHandler(&IgnoreVanishedWindows);
+    if (previous != &IgnoreVanishedWindows)
+        previousHandler = previous;
+    driverDisplays.push_back(display_);
 }
 
 XDriver::~XDriver()
 {
+    driverDisplays.erase(std::find(driverDisplays.begin(), driverDisplays.end(), display_));
     XCloseDisplay(display_);
 }
 
