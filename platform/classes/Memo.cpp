@@ -35,7 +35,15 @@ public:
         return AnsiString(std::move(text));
     }
 
-    void SetText(const AnsiString& text) override { memo_.MemoPeer().SetText(text.view()); }
+    // The break that ends the last line is not put into the control, which
+    // would show an empty line after it.
+    void SetText(const AnsiString& text) override
+    {
+        std::string_view view = text.view();
+        if (!view.empty() && view.back() == '\n')
+            view.remove_suffix(1);
+        memo_.MemoPeer().SetText(view);
+    }
 
     void Clear() override { memo_.MemoPeer().SetText({}); }
 
@@ -56,8 +64,9 @@ void TMemo::SetLinesStrings(const std::vector<std::string>& lines)
 {
     std::string text;
     for (const auto& line : lines) {
+        if (&line != &lines.front())
+            text += '\n';
         text += line;
-        text += '\n';
     }
     MemoPeer().SetText(text);
 }

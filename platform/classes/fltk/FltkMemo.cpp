@@ -107,14 +107,13 @@ public:
         auto& buffer = widget_.Buffer();
         const int length = buffer.length();
         std::string piece;
-        piece.reserve(line.size() + 2);
+        piece.reserve(line.size() + 1);
         if (length > 0 && buffer.byte_at(length - 1) != '\n')
             piece += '\n';
         piece.append(line);
-        piece += '\n';
         buffer.Append(piece);
         widget_.ScrollToEndWhenDrawn();
-        return widget_.LineBreaks() - 1; // the text now ends with a line break
+        return widget_.LineBreaks(); // no break after the new line: the editor shows no empty one
     }
 
     int LineCount() const override

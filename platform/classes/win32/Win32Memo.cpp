@@ -1,6 +1,7 @@
 #include "Win32Peer.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace win32_backend {
@@ -28,8 +29,57 @@ std::string FromNative(std::string native)
     return text;
 }
 
+// Positions in the edit count its own (wide) characters, not our bytes.
+LPARAM NativeLength(const std::string& text)
+{
+    return MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+}
+
+// Messages that neither read nor move the caret or the selection, nor change
+// the text: they may come while an append has left the caret at the end.
+bool LeavesSelectionAlone(UINT message)
+{
+    switch (message) {
+    case WM_PAINT:
+    case WM_NCPAINT:
+    case WM_ERASEBKGND:
+    case WM_PRINTCLIENT:
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+    case WM_GETFONT:
+    case WM_NCHITTEST:
+    case WM_SETCURSOR:
+    case WM_MOUSEMOVE:
+    case WM_NCMOUSEMOVE:
+    case WM_MOUSELEAVE:
+    case WM_NCMOUSELEAVE:
+    case WM_TIMER:
+    case WM_WINDOWPOSCHANGING:
+    case WM_WINDOWPOSCHANGED:
+    case WM_MOVE:
+    case WM_SIZE:
+    case WM_NCCALCSIZE:
+    case WM_SHOWWINDOW:
+    case WM_GETOBJECT:
+    case WM_GETDLGCODE:
+    case EM_GETLINECOUNT:
+    case EM_LINEINDEX:
+    case EM_LINELENGTH:
+    case EM_GETLINE:
+    case EM_GETFIRSTVISIBLELINE:
+    case EM_LINESCROLL:
+    case EM_GETMODIFY:
+    case EM_GETLIMITTEXT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A multi-line EDIT without scroll bars or wrapping: each of its lines is
-// one line of text, so its own line bookkeeping answers every question.
+// one line of text, so its own line bookkeeping answers every question. The
+// text never gets a line break of ours at its end, so the edit shows as many
+// lines as Lines holds.
 class Win32MemoPeer final : public Win32Control<backend::MemoPeer> {
 public:
     explicit Win32MemoPeer(backend::FormPeer& parent)
@@ -39,35 +89,54 @@ public:
                                ES_WANTRETURN,
                            WS_EX_CLIENTEDGE));
         SendMessageA(Handle(), EM_SETLIMITTEXT, 0, 0); // no limit but memory
+        editProc_ = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MemoProc)));
+        editClassProc_ = editProc_;
+    }
+
+    ~Win32MemoPeer() override
+    {
+        SetWindowLongPtrA(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editProc_));
     }
 
     int AppendLine(std::string_view line) override
     {
         HWND edit = Handle();
-        DWORD selStart = 0, selEnd = 0;
-        SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart), reinterpret_cast<LPARAM>(&selEnd));
-        const auto length = static_cast<LPARAM>(GetWindowTextLengthA(edit));
+        const End end = KnownEnd();
         std::string piece;
-        piece.reserve(line.size() + 4);
-        if (length > 0 && LastLineLength() > 0)
+        piece.reserve(line.size() + 2);
+        if (end.length > 0 && !end.endsWithBreak)
             piece += "\r\n";
-        piece.append(line);
-        piece += "\r\n";
-        // Only the new text goes in: the control's text is not rewritten.
-        SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(length), length);
+        piece += ToNative(line);
+
+        // The caret has to go to the end for the text to go in there. While
+        // the user is elsewhere, it is put back only when the memo is used
+        // again, rather than at every append.
+        const bool focused = GetFocus() == edit;
+        if (!selection_) {
+            Selection user;
+            SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&user.start), reinterpret_cast<LPARAM>(&user.end));
+            selection_ = user;
+        }
+        appending_ = true;
+        SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(end.length), end.length);
         SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
-        SendMessageA(edit, EM_SETSEL, selStart, static_cast<LPARAM>(selEnd));
-        const auto lines = SendMessageA(edit, EM_GETLINECOUNT, 0, 0);
-        SendMessageA(edit, EM_LINESCROLL, 0, lines);
-        return static_cast<int>(lines) - 2; // the last line is the empty one after the break
+        appending_ = false;
+        end_ = End{end.length + NativeLength(piece), !piece.empty() ? piece.back() == '\n' : end.endsWithBreak};
+        if (focused)
+            RestoreSelection();
+
+        const auto lines = static_cast<int>(SendMessageA(edit, EM_GETLINECOUNT, 0, 0));
+        return end_->endsWithBreak ? lines - 2 : lines - 1;
     }
 
     int LineCount() const override
     {
-        const auto lines = static_cast<int>(SendMessageA(Handle(), EM_GETLINECOUNT, 0, 0));
-        if (GetWindowTextLengthA(Handle()) == 0)
+        const End end = KnownEnd();
+        if (end.length == 0)
             return 0;
-        return LastLineLength() == 0 ? lines - 1 : lines;
+        const auto lines = static_cast<int>(SendMessageA(Handle(), EM_GETLINECOUNT, 0, 0));
+        return end.endsWithBreak ? lines - 1 : lines;
     }
 
     std::string Line(int index) const override
@@ -91,15 +160,102 @@ public:
         return FromNative(std::move(native));
     }
 
-    void SetText(std::string_view text) override { SetWindowTextA(Handle(), ToNative(text).c_str()); }
+    void SetText(std::string_view text) override
+    {
+        selection_.reset();
+        SetWindowTextA(Handle(), ToNative(text).c_str());
+        end_.reset();
+    }
+
+    void OnCommand(WORD code) override
+    {
+        if (code == EN_CHANGE && !appending_)
+            end_.reset();
+    }
 
 private:
-    int LastLineLength() const
+    struct End {
+        LPARAM length = 0; // in the edit's characters
+        bool endsWithBreak = false;
+    };
+    struct Selection {
+        DWORD start = 0;
+        DWORD end = 0;
+    };
+
+    // Where the text ends, asked of the edit only after someone else has
+    // changed the text.
+    End KnownEnd() const
     {
-        const auto lines = SendMessageA(Handle(), EM_GETLINECOUNT, 0, 0);
-        const auto start = SendMessageA(Handle(), EM_LINEINDEX, static_cast<WPARAM>(lines - 1), 0);
-        return static_cast<int>(SendMessageA(Handle(), EM_LINELENGTH, static_cast<WPARAM>(start), 0));
+        if (!end_) {
+            HWND edit = Handle();
+            const auto lines = SendMessageA(edit, EM_GETLINECOUNT, 0, 0);
+            const auto start = SendMessageA(edit, EM_LINEINDEX, static_cast<WPARAM>(lines - 1), 0);
+            const auto last = SendMessageA(edit, EM_LINELENGTH, static_cast<WPARAM>(start), 0);
+            end_ = End{start + last, start > 0 && last == 0};
+        }
+        return *end_;
     }
+
+    // Puts the user's caret and selection back where the appends found them,
+    // leaving the view on the newest lines.
+    void RestoreSelection()
+    {
+        if (!selection_)
+            return;
+        const Selection user = *selection_;
+        selection_.reset();
+        HWND edit = Handle();
+        const auto top = SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+        CallWindowProcA(editProc_, edit, EM_SETSEL, user.start, static_cast<LPARAM>(user.end));
+        const auto moved = SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+        if (moved != top)
+            CallWindowProcA(editProc_, edit, EM_LINESCROLL, 0, top - moved);
+    }
+
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (selection_ && !appending_ && !LeavesSelectionAlone(message)) {
+            if (message == WM_SETTEXT)
+                selection_.reset();
+            else
+                RestoreSelection();
+        }
+        switch (message) {
+        case WM_GETDLGCODE:
+            // A control that asks for its text to be selected when tabbed
+            // into gets it selected whole by dialog-style navigation, and
+            // the next key typed replaces every line.
+            return CallWindowProcA(editProc_, Handle(), message, wParam, lParam) & ~DLGC_HASSETSEL;
+        case WM_CHAR:
+            if (wParam == 1) { // Ctrl+A
+                CallWindowProcA(editProc_, Handle(), EM_SETSEL, 0, -1);
+                return 0;
+            }
+            break;
+        case WM_SETTEXT: {
+            const LRESULT result = CallWindowProcA(editProc_, Handle(), message, wParam, lParam);
+            end_.reset();
+            return result;
+        }
+        default:
+            break;
+        }
+        return CallWindowProcA(editProc_, Handle(), message, wParam, lParam);
+    }
+
+    static LRESULT CALLBACK MemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (auto* memo = static_cast<Win32MemoPeer*>(FromHandle(hwnd)))
+            return memo->OnMessage(message, wParam, lParam);
+        return CallWindowProcA(editClassProc_, hwnd, message, wParam, lParam);
+    }
+
+    WNDPROC editProc_ = nullptr;
+    static inline WNDPROC editClassProc_ = nullptr; // for messages after the peer is gone
+    mutable std::optional<End> end_;
+    std::optional<Selection> selection_;
+    bool appending_ = false;
 };
 
 } // namespace

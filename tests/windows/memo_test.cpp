@@ -1,0 +1,241 @@
+// The memo of the Windows program as a keyboard user meets it, under Wine:
+// real key presses through the system's input queue.
+#include "Keyboard.h"
+#include "ProgramUnderTest.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The lines as the edit control shows them: a text that ends with a break
+// shows an empty line after it.
+std::vector<std::string> ShownLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find("\r\n", start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return lines;
+        start = end + 2;
+    }
+}
+
+bool IsLeafLine(const std::string& line)
+{
+    return line.size() == 32 && line.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+}
+
+bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs = 10000)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > timeoutMs)
+            return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+std::string ClipboardText()
+{
+    std::string text;
+    if (!OpenClipboard(nullptr))
+        return text;
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (const auto* bytes = static_cast<const char*>(GlobalLock(data))) {
+            text = bytes;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+void EmptyTheClipboard()
+{
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+}
+
+struct Selection {
+    DWORD start = 0, end = 0;
+    bool operator==(const Selection&) const = default;
+};
+
+void PrintTo(const Selection& s, std::ostream* out)
+{
+    *out << "(" << s.start << ", " << s.end << ")";
+}
+
+class MemoTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        form_ = program_.WaitForWindow("Form1");
+        ASSERT_TRUE(form_);
+        const auto children = ChildrenInZOrder(form_);
+        ASSERT_EQ(children.size(), 2u);
+        button_ = children[0];
+        memo_ = children[1];
+        ASSERT_TRUE(BringToFront(form_));
+        ASSERT_TRUE(WaitFor([this] { return Focus() == button_; }));
+    }
+
+    HWND Focus() const { return FocusOf(program_.ThreadId()); }
+    std::string Text() const { return TextOf(memo_); }
+    int ControlLineCount() const { return static_cast<int>(SendMessageA(memo_, EM_GETLINECOUNT, 0, 0)); }
+    Selection Selected() const
+    {
+        Selection s;
+        SendMessageA(memo_, EM_GETSEL, reinterpret_cast<WPARAM>(&s.start), reinterpret_cast<LPARAM>(&s.end));
+        return s;
+    }
+
+    void Click(int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            SendMessageA(button_, BM_CLICK, 0, 0);
+    }
+
+    // Tab from the button, as the user would get to the memo.
+    void TabIntoTheMemo()
+    {
+        ASSERT_EQ(Focus(), button_);
+        PressKey(VK_TAB);
+        ASSERT_TRUE(WaitFor([this] { return Focus() == memo_; }));
+    }
+
+    void TabBackToTheButton()
+    {
+        PressKey(VK_TAB, {VK_SHIFT});
+        ASSERT_TRUE(WaitFor([this] { return Focus() == button_; }));
+    }
+
+    ProgramUnderTest program_{"cpuidview.exe"};
+    HWND form_ = nullptr;
+    HWND button_ = nullptr;
+    HWND memo_ = nullptr;
+};
+
+TEST_F(MemoTest, TheControlShowsAsManyLinesAsTheMemoHolds)
+{
+    EXPECT_EQ(Text(), "Memo1");
+    EXPECT_EQ(ControlLineCount(), 1);
+    for (int clicks = 1; clicks <= 3; ++clicks) {
+        Click();
+        const auto lines = ShownLines(Text());
+        EXPECT_EQ(ControlLineCount(), 1 + 8 * clicks);
+        ASSERT_EQ(lines.size(), 1u + 8u * static_cast<unsigned>(clicks));
+        EXPECT_TRUE(IsLeafLine(lines.back())) << lines.back();
+    }
+    // The newest line is in view.
+    RECT client{};
+    GetClientRect(memo_, &client);
+    const auto last = SendMessageA(memo_, EM_POSFROMCHAR, static_cast<WPARAM>(Text().size() - 1), 0);
+    const int y = static_cast<short>(HIWORD(last));
+    EXPECT_GE(y, 0);
+    EXPECT_LT(y, client.bottom);
+}
+
+TEST_F(MemoTest, CtrlEndLandsOnTheLastLine)
+{
+    Click();
+    TabIntoTheMemo();
+    PressKey(VK_END, {VK_CONTROL});
+    const auto length = static_cast<DWORD>(Text().size());
+    ASSERT_TRUE(WaitFor([&] { return Selected() == Selection{length, length}; })) << testing::PrintToString(Selected());
+    EXPECT_EQ(SendMessageA(memo_, EM_LINEFROMCHAR, length, 0), 8); // the line of leaf 8
+    TypeText("x");
+    ASSERT_TRUE(WaitFor([&] { return Text().size() == length + 1; }));
+    const auto lines = ShownLines(Text());
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_TRUE(IsLeafLine(lines[8].substr(0, 32)));
+    EXPECT_EQ(lines[8].substr(32), "x");
+}
+
+TEST_F(MemoTest, CtrlASelectsTheWholeTextAndItsCopyHasNoStrayBreak)
+{
+    Click(2);
+    const std::string text = Text();
+    TabIntoTheMemo();
+    EmptyTheClipboard();
+    PressKey('A', {VK_CONTROL});
+    const auto length = static_cast<DWORD>(text.size());
+    ASSERT_TRUE(WaitFor([&] { return Selected() == Selection{0, length}; })) << testing::PrintToString(Selected());
+    PressKey('C', {VK_CONTROL});
+    ASSERT_TRUE(WaitFor([] { return !ClipboardText().empty(); }));
+    EXPECT_EQ(ClipboardText(), text);
+    EXPECT_NE(text.substr(text.size() - 2), "\r\n");
+    EXPECT_EQ(Text(), text); // Ctrl+A typed nothing
+}
+
+TEST_F(MemoTest, TabbingInKeepsTheCaretWhereItWasAndSelectsNothing)
+{
+    Click(4); // 33 lines
+    TabIntoTheMemo();
+    EXPECT_EQ(Selected().start, Selected().end) << "Tab selected text";
+    PressKey(VK_HOME, {VK_CONTROL});
+    PressKey(VK_RIGHT);
+    PressKey(VK_RIGHT);
+    ASSERT_TRUE(WaitFor([&] { return Selected() == Selection{2, 2}; })) << testing::PrintToString(Selected());
+    TabBackToTheButton();
+
+    Click(2); // the appends go in while the user is on the button
+    TabIntoTheMemo();
+    EXPECT_EQ(Selected(), (Selection{2, 2}));
+    TypeText("x");
+    ASSERT_TRUE(WaitFor([&] { return ShownLines(Text())[0] == "Mexmo1"; })) << Text().substr(0, 40);
+    const auto lines = ShownLines(Text());
+    ASSERT_EQ(lines.size(), 1u + 8u * 6u);
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_TRUE(IsLeafLine(lines[i])) << "line " << i << ": " << lines[i];
+}
+
+// What the user leaves at the end of the text, typed with real keys, and the
+// lines they expect to be theirs after the next click.
+struct TypedEnd {
+    const char* name;
+    std::function<void()> keys;
+    std::string typedText;
+    std::vector<std::string> usersLines;
+};
+
+class AppendAfterTheUsersEnd : public MemoTest, public testing::WithParamInterface<TypedEnd> {};
+
+TEST_P(AppendAfterTheUsersEnd, StartsALineOfItsOwnAndAddsNoEmptyOne)
+{
+    TabIntoTheMemo();
+    PressKey(VK_END, {VK_CONTROL});
+    GetParam().keys();
+    ASSERT_TRUE(WaitFor([&] { return Text() == GetParam().typedText; })) << Text();
+    TabBackToTheButton();
+
+    Click();
+    const auto lines = ShownLines(Text());
+    const auto& users = GetParam().usersLines;
+    ASSERT_EQ(lines.size(), users.size() + 8) << Text();
+    EXPECT_EQ(ControlLineCount(), static_cast<int>(users.size() + 8));
+    for (std::size_t i = 0; i < users.size(); ++i)
+        EXPECT_EQ(lines[i], users[i]);
+    for (std::size_t i = users.size(); i < lines.size(); ++i)
+        EXPECT_TRUE(IsLeafLine(lines[i])) << "line " << i << ": " << lines[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, AppendAfterTheUsersEnd,
+    testing::Values(TypedEnd{"Nothing", [] {}, "Memo1", {"Memo1"}},
+                    TypedEnd{"Letters", [] { TypeText("ab"); }, "Memo1ab", {"Memo1ab"}},
+                    TypedEnd{"OneEnter", [] { PressKey(VK_RETURN); }, "Memo1\r\n", {"Memo1"}},
+                    TypedEnd{"TwoEnters", [] { PressKey(VK_RETURN); PressKey(VK_RETURN); }, "Memo1\r\n\r\n",
+                             {"Memo1", ""}}),
+    [](const testing::TestParamInfo<TypedEnd>& info) { return info.param.name; });
+
+} // namespace
