@@ -109,6 +109,44 @@ TEST_F(MainWindowTest, TheUsersTextStaysWhereverTheCaretIs)
     ExpectLeafLines(lines, 2);
 }
 
+// The editor shows what Lines holds: no empty line after the last one, so
+// Ctrl+End lands at the end of the last line, fresh and after a click.
+TEST_F(MainWindowTest, CtrlEndLandsOnTheLastLine)
+{
+    ClickAt(320 + 40, 72 + 8);
+    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+    x.Key("End", XDriver::kControl);
+    x.Key("x");
+    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Lines->Count() == 1 && Form1->Memo1->Lines->Strings(0) == "Memo1x"; }))
+        << Form1->Memo1->Lines->Text().str();
+
+    ClickButton1();
+    ASSERT_TRUE(WaitForLineCount(9));
+    ClickAt(320 + 40, 72 + 8);
+    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+    x.Key("End", XDriver::kControl);
+    x.Key("y");
+    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Lines->Strings(8).Length() == 33; }));
+    auto lines = Lines(*Form1->Memo1);
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[0], "Memo1x");
+    EXPECT_EQ(lines[8].back(), 'y');
+    lines[8].pop_back();
+    ExpectLeafLines(lines, 1);
+}
+
+TEST_F(MainWindowTest, CtrlASelectsTheWholeText)
+{
+    ClickButton1();
+    ASSERT_TRUE(WaitForLineCount(9));
+    ClickAt(320 + 40, 72 + 8);
+    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+    x.Key("a", XDriver::kControl);
+    x.Key("x"); // replaces what is selected
+    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Lines->Text() == AnsiString("x\n"); }))
+        << Form1->Memo1->Lines->Text().str();
+}
+
 TEST_F(MainWindowTest, AnEmptiedMemoGetsExactlyEightLines)
 {
     ClickAt(320 + 40, 72 + 8);

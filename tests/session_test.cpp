@@ -72,7 +72,7 @@ TEST_P(PasteTest, TenMegabytesPastedStayAndTheNewLinesFollowThem)
     ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
     x.Key("End", XDriver::kControl);
     x.Key("v", XDriver::kControl);
-    ASSERT_TRUE(PumpUntil([&] { return Form1->Memo1->Lines->Text().Length() == static_cast<int>(6 + pasted.size()); },
+    ASSERT_TRUE(PumpUntil([&] { return Form1->Memo1->Lines->Text().Length() == static_cast<int>(5 + pasted.size()); },
                           std::chrono::seconds(30)));
     const std::string before = Form1->Memo1->Lines->Text().str();
     GetParam().placeCaret(x); // the click comes after these keys, so it finds the caret placed
