@@ -54,7 +54,7 @@ TEST(ProgramTest, ABrokenFormDescriptionIsShownOnceAndEndsWithZero)
 {
     XDriver x;
     ChildProcess program(BROKEN_FORM_PROGRAM_PATH);
-    auto box = x.WaitForWindow("cpuidview", 10s);
+    auto box = x.WaitForWindow("cpuidview_broken_form", 10s); // the box has the program's name
     ASSERT_TRUE(box);
     EXPECT_FALSE(x.FindWindow("Form1"));
     x.Focus(*box);

@@ -8,7 +8,7 @@
 
 TApplication* Application = nullptr;
 
-TApplication::TApplication(TComponent* owner) : TComponent(owner), title_("cpuidview") {}
+TApplication::TApplication(TComponent* owner) : TComponent(owner), title_(backend::ProgramName()) {}
 
 TApplication::~TApplication() = default;
 

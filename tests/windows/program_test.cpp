@@ -237,7 +237,7 @@ TEST(WindowsCpuidTest, TheInstructionMatchesTheIndependentReading)
 TEST(WindowsStartUpTest, ABrokenFormDescriptionIsShownOnceAndEndsWithZero)
 {
     ProgramUnderTest program("cpuidview_broken_form.exe");
-    HWND box = program.WaitForWindow("cpuidview");
+    HWND box = program.WaitForWindow("cpuidview_broken_form"); // titled with the program's name
     ASSERT_TRUE(box);
     EXPECT_EQ(ClassOf(box), "#32770");
     EXPECT_EQ(TextOf(GetDlgItem(box, 0xFFFF)), BROKEN_FORM_MESSAGE);

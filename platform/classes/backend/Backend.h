@@ -78,5 +78,7 @@ void ProcessMessages();
 // Waits for at least one event and handles what is waiting.
 void WaitMessage();
 void ShowMessageBox(std::string_view title, std::string_view text);
+// The name the program's executable file goes by, without an extension.
+std::string ProgramName();
 
 } // namespace backend

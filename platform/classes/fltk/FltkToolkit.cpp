@@ -73,6 +73,16 @@ bool OpenDisplay(std::string& why)
 
 } // namespace fltk_backend
 
+#include <filesystem>
+#include <string>
+
+std::string backend::ProgramName()
+{
+    std::error_code error;
+    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : path.stem().string();
+}
+
 void backend::InitializeToolkit()
 {
     std::string why;

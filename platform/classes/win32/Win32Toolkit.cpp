@@ -1,6 +1,19 @@
 #include "Win32Peer.h"
 
+#include <string>
+
 void backend::InitializeToolkit() {}
+
+std::string backend::ProgramName()
+{
+    char path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string name(path, length);
+    name.erase(0, name.find_last_of("\\/:") + 1);
+    if (const auto dot = name.rfind('.'); dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return name;
+}
 
 void backend::ProcessMessages()
 {
