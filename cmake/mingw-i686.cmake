@@ -9,3 +9,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# The oldest Windows the program runs on is Vista (6.0): the thread run-time
+# DLL imports GetTickCount64. The header says so, rather than the linker's 4.0.
+set(min_windows "-Wl,--major-os-version,6,--minor-os-version,0,--major-subsystem-version,6,--minor-subsystem-version,0")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${min_windows}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${min_windows}")

@@ -18,6 +18,7 @@ public:
     HWND WaitForWindow(const std::string& title, DWORD timeoutMs = 20000) const;
     std::optional<DWORD> WaitForExit(DWORD timeoutMs = 20000);
     DWORD ThreadId() const { return info_.dwThreadId; }
+    DWORD ProcessId() const { return info_.dwProcessId; }
 
 private:
     PROCESS_INFORMATION info_{};
