@@ -17,7 +17,7 @@ void AppendLeaves()
     for (int leaf = 1; leaf <= 8; ++leaf) {
         const CpuidRegisters r = ExecuteCpuid(leaf, 0);
         char piece[40];
-        const int length = GetWindowTextLengthA(edit);
+        const int length = GetWindowTextLengthW(edit); // in the edit's own characters, not converted
         std::snprintf(piece, sizeof piece, "%s%08lX%08lX%08lX%08lX", length ? "\r\n" : "",
                       static_cast<unsigned long>(r.eax), static_cast<unsigned long>(r.ebx),
                       static_cast<unsigned long>(r.edx), static_cast<unsigned long>(r.ecx));

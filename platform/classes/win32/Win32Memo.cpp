@@ -101,7 +101,6 @@ public:
 
     int AppendLine(std::string_view line) override
     {
-        HWND edit = Handle();
         const End end = KnownEnd();
         std::string piece;
         piece.reserve(line.size() + 2);
@@ -112,21 +111,19 @@ public:
         // The caret has to go to the end for the text to go in there. While
         // the user is elsewhere, it is put back only when the memo is used
         // again, rather than at every append.
-        const bool focused = GetFocus() == edit;
         if (!selection_) {
             Selection user;
-            SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&user.start), reinterpret_cast<LPARAM>(&user.end));
+            Edit(EM_GETSEL, reinterpret_cast<WPARAM>(&user.start), reinterpret_cast<LPARAM>(&user.end));
             selection_ = user;
         }
         appending_ = true;
-        SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(end.length), end.length);
-        SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
+        Edit(EM_SETSEL, static_cast<WPARAM>(end.length), end.length);
+        Edit(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
         appending_ = false;
-        end_ = End{end.length + NativeLength(piece), !piece.empty() ? piece.back() == '\n' : end.endsWithBreak};
-        if (focused)
+        const int lines = end.lines + static_cast<int>(std::count(piece.begin(), piece.end(), '\n'));
+        end_ = End{end.length + NativeLength(piece), !piece.empty() ? piece.back() == '\n' : end.endsWithBreak, lines};
+        if (focused_)
             RestoreSelection();
-
-        const auto lines = static_cast<int>(SendMessageA(edit, EM_GETLINECOUNT, 0, 0));
         return end_->endsWithBreak ? lines - 2 : lines - 1;
     }
 
@@ -135,8 +132,7 @@ public:
         const End end = KnownEnd();
         if (end.length == 0)
             return 0;
-        const auto lines = static_cast<int>(SendMessageA(Handle(), EM_GETLINECOUNT, 0, 0));
-        return end.endsWithBreak ? lines - 1 : lines;
+        return end.endsWithBreak ? end.lines - 1 : end.lines;
     }
 
     std::string Line(int index) const override
@@ -177,6 +173,7 @@ private:
     struct End {
         LPARAM length = 0; // in the edit's characters
         bool endsWithBreak = false;
+        int lines = 1; // as the edit counts them: an empty text has one
     };
     struct Selection {
         DWORD start = 0;
@@ -192,7 +189,7 @@ private:
             const auto lines = SendMessageA(edit, EM_GETLINECOUNT, 0, 0);
             const auto start = SendMessageA(edit, EM_LINEINDEX, static_cast<WPARAM>(lines - 1), 0);
             const auto last = SendMessageA(edit, EM_LINELENGTH, static_cast<WPARAM>(start), 0);
-            end_ = End{start + last, start > 0 && last == 0};
+            end_ = End{start + last, start > 0 && last == 0, static_cast<int>(lines)};
         }
         return *end_;
     }
@@ -205,12 +202,11 @@ private:
             return;
         const Selection user = *selection_;
         selection_.reset();
-        HWND edit = Handle();
-        const auto top = SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
-        CallWindowProcA(editProc_, edit, EM_SETSEL, user.start, static_cast<LPARAM>(user.end));
-        const auto moved = SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+        const auto top = Edit(EM_GETFIRSTVISIBLELINE, 0, 0);
+        Edit(EM_SETSEL, user.start, static_cast<LPARAM>(user.end));
+        const auto moved = Edit(EM_GETFIRSTVISIBLELINE, 0, 0);
         if (moved != top)
-            CallWindowProcA(editProc_, edit, EM_LINESCROLL, 0, top - moved);
+            Edit(EM_LINESCROLL, 0, top - moved);
     }
 
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -222,6 +218,12 @@ private:
                 RestoreSelection();
         }
         switch (message) {
+        case WM_SETFOCUS:
+            focused_ = true;
+            break;
+        case WM_KILLFOCUS:
+            focused_ = false;
+            break;
         case WM_GETDLGCODE:
             // A control that asks for its text to be selected when tabbed
             // into gets it selected whole by dialog-style navigation, and
@@ -251,7 +253,14 @@ private:
         return CallWindowProcA(editClassProc_, hwnd, message, wParam, lParam);
     }
 
+    // Our own messages go straight to the edit, past the hook above.
+    LRESULT Edit(UINT message, WPARAM wParam, LPARAM lParam) const
+    {
+        return CallWindowProcA(editProc_, Handle(), message, wParam, lParam);
+    }
+
     WNDPROC editProc_ = nullptr;
+    bool focused_ = false;
     static inline WNDPROC editClassProc_ = nullptr; // for messages after the peer is gone
     mutable std::optional<End> end_;
     std::optional<Selection> selection_;
