@@ -88,7 +88,7 @@ TEST_P(EarlyEnterTest, TheBrokenFormsBoxClosedAtOnceEndsItWithZero)
         ASSERT_TRUE(x.WaitForMap(10s)) << "no box came";
         if (stop)
             program.Stop();
-        box = x.FindWindow("cpuidview");
+        box = x.FindWindow("cpuidview_broken_form"); // the box has the program's name
         if (!box && stop)
             program.Continue(); // another window (a window manager's frame comes after its client)
     }

@@ -36,11 +36,11 @@ protected:
         memo_ = children[1];
     }
 
-    // Every line of the memo ends with a line break, "Memo1" too.
+    // The lines between the memo's line breaks: no break follows the last.
     int Lines() const
     {
         const std::string text = TextOf(memo_);
-        int lines = 0;
+        int lines = text.empty() ? 0 : 1;
         for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
             ++lines;
         return lines;
