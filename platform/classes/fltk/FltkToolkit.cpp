@@ -48,11 +48,18 @@ std::string ProgramName()
 
 bool OpenDisplay(std::string& why)
 {
+    // Tried once: showing why start-up failed must not wait for a display
+    // that did not answer a moment ago.
+    static std::string failure;
     if (fl_display)
         return true;
+    if (!failure.empty()) {
+        why = failure;
+        return false;
+    }
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) {
-        why = "Cannot open the X display: DISPLAY is not set";
+        why = failure = "Cannot open the X display: DISPLAY is not set";
         return false;
     }
     std::setlocale(LC_CTYPE, "");
@@ -61,7 +68,7 @@ bool OpenDisplay(std::string& why)
     XSetIOErrorHandler(&LoseXConnection);
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
-        why = std::string("Cannot open the X display \"") + name + "\"";
+        why = failure = std::string("Cannot open the X display \"") + name + "\"";
         return false;
     }
     fl_open_display(display);
