@@ -14,10 +14,10 @@ using MainWindowTest = MainWindowFixture;
 
 TEST_F(MainWindowTest, OpensAsTheFormDescriptionSays)
 {
-    const auto frame = x.Geometry(window_);
+    const auto frame = x.Frame(window_); // the window itself when no window manager frames it
     EXPECT_EQ(frame.x, 331);
     EXPECT_EQ(frame.y, 125);
-    EXPECT_EQ(frame.width, 928); // no window manager here: the frame is the window
+    EXPECT_EQ(frame.width, 928);
     EXPECT_EQ(frame.height, 480);
     EXPECT_EQ(Form1->Caption(), AnsiString("Form1"));
     EXPECT_EQ(Form1->Color(), clBtnFace);

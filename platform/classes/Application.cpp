@@ -39,9 +39,11 @@ void TApplication::Run()
     if (!mainForm_)
         return;
     mainForm_->Show();
+    // Only closing the main window ends the loop: minimised, on another
+    // desktop or unmapped by the window manager, it is still the main window.
     while (!terminated_) {
         backend::WaitMessage();
-        if (!mainForm_ || !mainForm_->Visible())
+        if (!mainForm_)
             terminated_ = true;
     }
 }

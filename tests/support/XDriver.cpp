@@ -7,6 +7,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <memory>
 #include <algorithm>
 #include <stdexcept>
@@ -292,4 +293,171 @@ std::optional<unsigned long> XDriver::WaitForMap(std::chrono::milliseconds timeo
         pollfd connection{ConnectionNumber(display_), POLLIN, 0};
         poll(&connection, 1, static_cast<int>(left.count()));
     }
+namespace {
+Window TopLevel(Display* display, Window window)
+{
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count))
+            return window;
+        if (children)
+            XFree(children);
+        if (parent == root || !parent)
+            return window;
+        window = parent;
+    }
+}
+
+long CardinalProperty(Display* display, Window window, const char* name, Atom type, long fallback)
+{
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long value = fallback;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False, type, &actual, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 32 && count == 1)
+        value = *reinterpret_cast<const long*>(data);
+    if (data)
+        XFree(data);
+    return value;
+}
+
+void SendToRoot(Display* display, Window window, const char* type, long a, long b = 0, long c = 0)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, type, False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = a;
+    event.xclient.data.l[1] = b;
+    event.xclient.data.l[2] = c;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XFlush(display);
+}
+} // namespace
+
+XDriver::Rect XDriver::Frame(unsigned long window) const
+{
+    XWindowAttributes frame{};
+    XGetWindowAttributes(display_, TopLevel(display_, window), &frame);
+    return {frame.x, frame.y, frame.width + 2 * frame.border_width, frame.height + 2 * frame.border_width};
+}
+
+void XDriver::Iconify(unsigned long window) const
+{
+    XIconifyWindow(display_, window, DefaultScreen(display_));
+    XFlush(display_);
+}
+
+void XDriver::Restore(unsigned long window) const
+{
+    // An iconic window goes back to the screen when it is mapped again.
+    XMapRaised(display_, window);
+    XFlush(display_);
+}
+
+XDriver::WmState XDriver::State(unsigned long window) const
+{
+    const Atom wmState = XInternAtom(display_, "WM_STATE", False);
+    return static_cast<WmState>(CardinalProperty(display_, window, "WM_STATE", wmState, -1));
+}
+
+void XDriver::SwitchToDesktop(int desktop) const
+{
+    SendToRoot(display_, DefaultRootWindow(display_), "_NET_CURRENT_DESKTOP", desktop, CurrentTime);
+}
+
+void XDriver::SendToDesktop(unsigned long window, int desktop) const
+{
+    SendToRoot(display_, window, "_NET_WM_DESKTOP", desktop, 2);
+}
+
+int XDriver::CurrentDesktop() const
+{
+    return static_cast<int>(CardinalProperty(display_, DefaultRootWindow(display_), "_NET_CURRENT_DESKTOP",
+                                             XA_CARDINAL, -1));
+}
+
+int XDriver::DesktopOf(unsigned long window) const
+{
+    return static_cast<int>(CardinalProperty(display_, window, "_NET_WM_DESKTOP", XA_CARDINAL, -1));
+}
+
+bool XDriver::Viewable(unsigned long window) const
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+std::vector<XDriver::Rect> XDriver::TitleButtons(unsigned long window) const
+{
+    // A button is a small square window of the frame above the client.
+    const Rect client = Geometry(window);
+    std::vector<Rect> buttons;
+    std::vector<Window> pending{TopLevel(display_, window)};
+    while (!pending.empty()) {
+        const Window current = pending.back();
+        pending.pop_back();
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display_, current, &root, &parent, &children, &count))
+            continue;
+        for (unsigned i = 0; i < count; ++i) {
+            if (children[i] == window)
+                continue;
+            pending.push_back(children[i]);
+            XWindowAttributes attributes{};
+            if (!XGetWindowAttributes(display_, children[i], &attributes) || attributes.map_state != IsViewable)
+                continue;
+            const Rect at = Geometry(children[i]);
+            if (at.width == at.height && at.width >= 6 && at.width <= 40 && at.y + at.height <= client.y)
+                buttons.push_back(at);
+        }
+        if (children)
+            XFree(children);
+    }
+    std::sort(buttons.begin(), buttons.end(), [](const Rect& a, const Rect& b) { return a.x < b.x; });
+    return buttons;
+}
+
+void XDriver::Drag(int fromX, int fromY, int toX, int toY) const
+{
+    const int screen = DefaultScreen(display_);
+    XTestFakeMotionEvent(display_, screen, fromX, fromY, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XSync(display_, False);
+    for (int step = 1; step <= 10; ++step) {
+        XTestFakeMotionEvent(display_, screen, fromX + (toX - fromX) * step / 10, fromY + (toY - fromY) * step / 10,
+                             CurrentTime);
+        XSync(display_, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XSync(display_, False);
+    // The window manager lets go of the pointer a moment after the release;
+    // a click before that would be its, not the program's.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (XGrabPointer(display_, DefaultRootWindow(display_), False, 0, GrabModeAsync, GrabModeAsync, None, None,
+                        CurrentTime) == AlreadyGrabbed &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    XUngrabPointer(display_, CurrentTime);
+    XSync(display_, False);
+}
+
+bool XDriver::Sizeable(unsigned long window) const
+{
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(display_, window, &hints, &supplied))
+        return true;
+    const bool fixedWidth = (hints.flags & PMinSize) && (hints.flags & PMaxSize) && hints.min_width == hints.max_width;
+    const bool fixedHeight =
+        (hints.flags & PMinSize) && (hints.flags & PMaxSize) && hints.min_height == hints.max_height;
+    return !fixedWidth && !fixedHeight;
 }

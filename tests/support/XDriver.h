@@ -70,6 +70,26 @@ public:
     void WatchMaps() const;
     // The next top-level window mapped since, as soon as the server says so.
     std::optional<unsigned long> WaitForMap(std::chrono::milliseconds timeout) const;
+    // What a user asks of the window manager, the way pagers, task bars,
+    // xdotool and wmctrl ask it.
+    // The outer rectangle of the window manager's frame around the window
+    // (the window itself when nobody manages it).
+    Rect Frame(unsigned long window) const;
+    void Iconify(unsigned long window) const;  // minimise
+    void Restore(unsigned long window) const;  // from an icon back to the screen
+    enum class WmState { kWithdrawn = 0, kNormal = 1, kIconic = 3, kUnknown = -1 };
+    WmState State(unsigned long window) const;
+    void SwitchToDesktop(int desktop) const;
+    void SendToDesktop(unsigned long window, int desktop) const;
+    int CurrentDesktop() const;
+    int DesktopOf(unsigned long window) const;
+    bool Viewable(unsigned long window) const;
+    // The window manager's own buttons in the frame's title bar, left to right.
+    std::vector<Rect> TitleButtons(unsigned long window) const;
+    // Presses the left button at one point, moves and releases at another.
+    void Drag(int fromX, int fromY, int toX, int toY) const;
+    // The window's size hints: whether the user may size it.
+    bool Sizeable(unsigned long window) const;
 
 private:
     struct _XDisplay* display_;

@@ -1,12 +1,16 @@
 #include "backend/Backend.h"
 
+#include "FltkFrame.h"
 #include "FltkIcon.h"
 #include "FltkPeer.h"
 #include "FltkStyle.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
+#include <FL/x.H>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 namespace fltk_backend {
@@ -18,7 +22,18 @@ public:
         : Fl_Window(0, 0, 1, 1), onCloseRequest_(std::move(onCloseRequest))
     {
         end();
+        // No anchors: the controls keep their place from the top-left corner
+        // whatever size the user gives the window.
+        resizable(nullptr);
         callback(&FormWindow::OnCallback, this);
+    }
+
+    // The toolkit fixes the size of a window without a resizable part each
+    // time the program sizes it; the user may still size this one.
+    void Place(const backend::Bounds& client)
+    {
+        resize(client.left, client.top, client.width, client.height);
+        size_range(1, 1);
     }
 
 private:
@@ -42,9 +57,8 @@ public:
     void SetBounds(const backend::Bounds& bounds) override
     {
         outer_ = bounds;
-        window_.resize(bounds.left, bounds.top, bounds.width, bounds.height);
-        if (window_.shown())
-            FitFrame();
+        client_ = ClientFor(bounds, extents_);
+        window_.Place(client_);
     }
 
     void SetFont(const TFont& font) override
@@ -78,29 +92,67 @@ public:
 
     void Show() override
     {
+        if (window_.shown()) {
+            window_.show(); // raises it, and brings it back from an icon
+            return;
+        }
         if (const Fl_RGB_Image* icon = ProgramIcon())
             window_.icon(icon);
+        const bool managed = WindowManagerRunning();
+        if (managed) {
+            // Asked before mapping, so that the window appears where and as
+            // large as it should, without a jump.
+            extents_ = AskFrameExtents(kFrameWait).value_or(FrameExtents{});
+            client_ = ClientFor(outer_, extents_);
+            window_.Place(client_);
+        }
         window_.show();
-        FitFrame();
+        XFlush(fl_display); // on the screen now, not at the loop's next turn
+        if (managed)
+            CorrectFrame();
     }
 
     void Hide() override { window_.hide(); }
     bool Visible() const override { return window_.shown() && window_.visible(); }
 
 private:
+    static constexpr std::chrono::milliseconds kFrameWait{500};
+
     // Left, top, width and height are the outer frame: where a window
-    // manager adds a frame, the client area is what remains of it.
-    void FitFrame()
+    // manager adds a frame, the client area is what remains of it, and the
+    // toolkit places the client area itself (its windows keep their place
+    // when the frame goes around them).
+    static backend::Bounds ClientFor(const backend::Bounds& outer, const FrameExtents& e)
     {
-        const int frameW = window_.decorated_w() - window_.w();
-        const int frameH = window_.decorated_h() - window_.h();
-        if (frameW > 0 || frameH > 0)
-            window_.resize(window_.x(), window_.y(), outer_.width - frameW, outer_.height - frameH);
+        return {outer.left + e.left, outer.top + e.top, std::max(1, outer.width - e.left - e.right),
+                std::max(1, outer.height - e.top - e.bottom)};
+    }
+
+    // A window manager that did not answer the question, or whose frame came
+    // out otherwise, is measured once its frame is there, and the window is
+    // moved and sized by what is off. Some place a frame differently when
+    // it is mapped and when it is moved, so it may take a second step.
+    void CorrectFrame()
+    {
+        const Window xid = fl_xid(&window_);
+        auto frame = WaitForFrame(xid, kFrameWait * 2);
+        for (int step = 0; frame && step < 3 && !SameBounds(*frame, outer_); ++step) {
+            client_ = {client_.left + outer_.left - frame->left, client_.top + outer_.top - frame->top,
+                       std::max(1, client_.width + outer_.width - frame->width),
+                       std::max(1, client_.height + outer_.height - frame->height)};
+            window_.Place(client_);
+            frame = WaitForFrame(xid, kFrameWait, frame);
+        }
+        // Later changes of the bounds keep to what this window manager does.
+        extents_ = {client_.left - outer_.left, outer_.width - client_.width - (client_.left - outer_.left),
+                    client_.top - outer_.top, outer_.height - client_.height - (client_.top - outer_.top)};
     }
 
     mutable FormWindow window_; // the toolkit's queries are not const
     std::string caption_;
     backend::Bounds outer_;
+    backend::Bounds client_;  // what was asked of the toolkit for the client area
+    FrameExtents extents_;    // the window manager's frame, as last known
 };
 
 } // namespace
