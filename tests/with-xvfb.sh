@@ -35,11 +35,22 @@ trap cleanup EXIT
 read -r -t 20 display <"$fifo" || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$display"
 
-# A window manager that has taken the screen reparents a window into its
-# frame (twm announces nothing else). openbox also names its desktops.
+# A window manager has taken the screen once it has claimed the root window
+# (openbox names itself there, twm creates its own windows on it) and a
+# window mapped after that is reparented into its frame. A probe mapped any
+# earlier is adopted at the window manager's start-up, which xmessage does
+# not always survive.
 probe=
+claimed() {
+    if [ "$wm" = openbox ]; then
+        xprop -root _NET_NUMBER_OF_DESKTOPS 2>/dev/null | grep -q "= 4"
+    else
+        [ "$(xwininfo -root -children 2>/dev/null | grep -c '^ *0x')" -gt 0 ]
+    fi
+}
 managing() {
     if [ -z "$probe" ]; then
+        claimed || return 1
         xmessage -title with-xvfb-probe -geometry +0+0 probe >/dev/null 2>&1 &
         probe=$!
     fi
@@ -47,8 +58,7 @@ managing() {
     tree=$(xwininfo -name with-xvfb-probe -tree 2>/dev/null) || return 1
     root=$(awk '/Root window id:/ {print $4}' <<<"$tree")
     parent=$(awk '/Parent window id:/ {print $4}' <<<"$tree")
-    [ -n "$parent" ] && [ "$parent" != "$root" ] || return 1
-    [ "$wm" != openbox ] || xprop -root _NET_NUMBER_OF_DESKTOPS 2>/dev/null | grep -q "= 4"
+    [ -n "$parent" ] && [ "$parent" != "$root" ]
 }
 
 if [ "$wm" != none ]; then

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <algorithm>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -293,6 +292,8 @@ std::optional<unsigned long> XDriver::WaitForMap(std::chrono::milliseconds timeo
         pollfd connection{ConnectionNumber(display_), POLLIN, 0};
         poll(&connection, 1, static_cast<int>(left.count()));
     }
+}
+
 namespace {
 Window TopLevel(Display* display, Window window)
 {
