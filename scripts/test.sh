@@ -46,6 +46,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "Wine prefix ready in $((SECONDS - start)) s."
 fi
 tests/with-xvfb.sh ctest --preset windows
+echo "The window's own tests again, on a screen that openbox manages:"
+tests/with-xvfb.sh --wm openbox ctest --preset windows -R '^windows_(program|button)$'
 
 step "The Debian package, installed with apt into a fresh Debian 12 root and started from its menu entry"
 scripts/package.sh

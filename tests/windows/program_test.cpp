@@ -211,6 +211,71 @@ TEST_F(WindowsProgramTest, ClosingTheWindowEndsItWithZero)
     EXPECT_EQ(program_.WaitForExit(), 0u);
 }
 
+RECT FrameOf(HWND window)
+{
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    return frame;
+}
+
+bool IsDescriptionFrame(const RECT& r)
+{
+    return r.left == 331 && r.top == 125 && r.right - r.left == 928 && r.bottom - r.top == 480;
+}
+
+TEST_F(WindowsProgramTest, MinimisedAndRestoredItKeepsRunningAndItsText)
+{
+    Click();
+    ShowWindow(form_, SW_MINIMIZE);
+    ASSERT_TRUE(WaitUntil([&] { return IsIconic(form_) != FALSE; }));
+    ASSERT_TRUE(AwaitPostedClick()); // the loop still runs with the window minimised
+    EXPECT_FALSE(program_.WaitForExit(0));
+    ShowWindow(form_, SW_RESTORE);
+    ASSERT_TRUE(WaitUntil([&] { return !IsIconic(form_) && IsDescriptionFrame(FrameOf(form_)); }));
+    Click();
+    const auto lines = MemoLines();
+    ASSERT_EQ(lines.size(), 1u + 8u * 3u);
+    EXPECT_EQ(lines[0], "Memo1");
+    ExpectLeafLines(lines, 1);
+    PostMessageA(form_, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program_.WaitForExit(), 0u);
+}
+
+TEST_F(WindowsProgramTest, TheWindowIsSizeableAndTheControlsKeepTheirPlace)
+{
+    const auto style = static_cast<DWORD>(GetWindowLongA(form_, GWL_STYLE));
+    for (const DWORD part : {DWORD(WS_CAPTION), DWORD(WS_SYSMENU), DWORD(WS_THICKFRAME), DWORD(WS_MINIMIZEBOX),
+                             DWORD(WS_MAXIMIZEBOX)})
+        EXPECT_EQ(style & part, part) << std::hex << "style " << style << " lacks " << part;
+
+    auto expectControlsInPlace = [&](const char* when) {
+        const RECT button = RectInParent(button_), memo = RectInParent(memo_);
+        EXPECT_EQ(button.left, 176) << when;
+        EXPECT_EQ(button.top, 72) << when;
+        EXPECT_EQ(button.right - button.left, 75) << when;
+        EXPECT_EQ(button.bottom - button.top, 25) << when;
+        EXPECT_EQ(memo.left, 320) << when;
+        EXPECT_EQ(memo.top, 72) << when;
+        EXPECT_EQ(memo.right - memo.left, 409) << when;
+        EXPECT_EQ(memo.bottom - memo.top, 89) << when;
+    };
+    Click();
+    ShowWindow(form_, SW_MAXIMIZE);
+    ASSERT_TRUE(WaitUntil([&] { return IsZoomed(form_) != FALSE; }));
+    EXPECT_GT(FrameOf(form_).right - FrameOf(form_).left, 928);
+    expectControlsInPlace("maximised");
+    ShowWindow(form_, SW_RESTORE);
+    ASSERT_TRUE(WaitUntil([&] { return !IsZoomed(form_) && IsDescriptionFrame(FrameOf(form_)); }));
+
+    SetWindowPos(form_, nullptr, 0, 0, 500, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE); // smaller than the memo reaches
+    ASSERT_TRUE(WaitUntil([&] { return FrameOf(form_).right - FrameOf(form_).left == 500; }));
+    expectControlsInPlace("made smaller");
+    Click();
+    const auto lines = MemoLines();
+    ASSERT_EQ(lines.size(), 17u);
+    ExpectLeafLines(lines, 1);
+}
+
 // The instruction wrapper as built for Windows, under Wine: each leaf and
 // sub-leaf that was read, so that a wrong ECX shows even on a processor
 // whose leaves 4 and 7 do not tell sub-leaf 0 from 1.
