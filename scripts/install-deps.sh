@@ -4,11 +4,14 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libfltk1.3-dev fonts-dejavu-core)
+# The run, test and bench commands all configure the linux preset, and with
+# it every test: what that configure step looks for goes here, once for all.
+linux_preset=(libgtest-dev libxtst-dev libpng-dev)
 case "${1:-run}" in
-    run) packages+=(xvfb x11-utils libgtest-dev libxtst-dev imagemagick) ;;
-    test) packages+=(xvfb libgtest-dev libxtst-dev x11-utils clang libclang-rt-14-dev openbox twm cpuid desktop-file-utils libpng-dev) ;;
+    run) packages+=("${linux_preset[@]}" xvfb x11-utils imagemagick) ;;
+    test) packages+=("${linux_preset[@]}" xvfb x11-utils clang libclang-rt-14-dev openbox twm cpuid desktop-file-utils) ;;
     windows) packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest wine wine32 xvfb) ;;
-    bench) packages+=(xvfb libgtest-dev libbenchmark-dev libxtst-dev x11-utils) ;;
+    bench) packages+=("${linux_preset[@]}" xvfb libbenchmark-dev x11-utils) ;;
     package) packages+=(dpkg-dev file) ;;
     *) echo "usage: $0 run|test|windows|bench|package" >&2; exit 2 ;;
 esac
