@@ -87,16 +87,17 @@ TEST_P(PasteTest, TenMegabytesPastedStayAndTheNewLinesFollowThem)
     // A key typed back in the memo lands where the caret keys put the caret,
     // or in place of the selection they made: they arrived, and the lines
     // went past both.
-    const auto [start, length] = GetParam().caret(before);
-    after.replace(start, length, "z");
     x.Key("Tab");
     x.Key("z");
-    ASSERT_TRUE(PumpUntil([&] { return Form1->Memo1->Lines->Text().Length() == static_cast<int>(after.size()); },
+    ASSERT_TRUE(PumpUntil([&] { return Form1->Memo1->Lines->Text().Length() != static_cast<int>(after.size()); },
                           std::chrono::seconds(30)));
+    const auto [start, length] = GetParam().caret(before);
+    after.replace(start, length, "z");
     const std::string typed = Form1->Memo1->Lines->Text().str();
     const auto differs = std::mismatch(typed.begin(), typed.end(), after.begin(), after.end());
-    EXPECT_TRUE(typed == after) << "first difference at " << (differs.first - typed.begin()) << ", caret expected at "
-                                << start;
+    EXPECT_TRUE(typed == after) << "the texts differ from " << (differs.first - typed.begin())
+                                << " on; the caret was put at " << start << " (text of " << typed.size()
+                                << " characters, expected " << after.size() << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(
