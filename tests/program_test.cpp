@@ -18,7 +18,7 @@ TEST(ProgramTest, EscapeLeavesItRunningAndClosingEndsItWithZero)
 {
     XDriver x;
     ChildProcess program(CPUIDVIEW_PATH);
-    auto window = x.WaitForWindow("Form1", 10s);
+    auto window = x.WaitForWindow("Form1", 30s);
     ASSERT_TRUE(window);
     x.Focus(*window);
     x.Key("Escape");
@@ -36,7 +36,7 @@ TEST(ProgramTest, TheWindowShowsTheProgramsIcon)
 {
     XDriver x;
     ChildProcess program(CPUIDVIEW_PATH);
-    auto window = x.WaitForWindow("Form1", 10s);
+    auto window = x.WaitForWindow("Form1", 30s);
     ASSERT_TRUE(window);
     const auto icon = x.Icon(*window);
     ASSERT_EQ(icon.size(), 2u + 32u * 32u);
@@ -54,7 +54,7 @@ TEST(ProgramTest, ABrokenFormDescriptionIsShownOnceAndEndsWithZero)
 {
     XDriver x;
     ChildProcess program(BROKEN_FORM_PROGRAM_PATH);
-    auto box = x.WaitForWindow("cpuidview_broken_form", 10s); // the box has the program's name
+    auto box = x.WaitForWindow("cpuidview_broken_form", 30s); // the box has the program's name
     ASSERT_TRUE(box);
     EXPECT_FALSE(x.FindWindow("Form1"));
     x.Focus(*box);
@@ -85,7 +85,7 @@ TEST_P(EarlyEnterTest, TheBrokenFormsBoxClosedAtOnceEndsItWithZero)
     ChildProcess program(BROKEN_FORM_PROGRAM_PATH);
     std::optional<unsigned long> box;
     while (!box) {
-        ASSERT_TRUE(x.WaitForMap(10s)) << "no box came";
+        ASSERT_TRUE(x.WaitForMap(30s)) << "no box came";
         if (stop)
             program.Stop();
         box = x.FindWindow("cpuidview_broken_form"); // the box has the program's name

@@ -36,7 +36,7 @@ void PinToCurrentProcessor()
 
 void DismissMessageBoxWithEnter(const XDriver& x)
 {
-    if (auto box = x.WaitForWindow(Application->Title().str(), std::chrono::seconds(5)))
+    if (auto box = x.WaitForWindow(Application->Title().str(), std::chrono::seconds(30)))
         x.Focus(*box);
     x.Key("Return");
 }

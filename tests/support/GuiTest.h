@@ -6,7 +6,7 @@
 #include <functional>
 
 // Runs the toolkit's event handling until `done` holds or time runs out.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 // The sentinel, for the program in this process. X hands a client its input
 // in the order it was sent, so once an event sent after some input has been

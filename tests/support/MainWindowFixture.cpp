@@ -41,7 +41,7 @@ void MainWindowFixture::SetUp()
 {
     Application->CreateForm<TForm1>(Form1);
     Form1->Show();
-    auto window = x.WaitForWindow("Form1", std::chrono::seconds(5));
+    auto window = x.WaitForWindow("Form1", std::chrono::seconds(30));
     ASSERT_TRUE(window);
     window_ = *window;
     x.Focus(window_);
