@@ -2,6 +2,7 @@
 // message loop runs: what the user does with the frame never ends the
 // program or loses the memo's text. A second thread plays the user through
 // its own X connection; the loop runs on the test's main thread.
+#include "ChildProcess.h"
 #include "MainWindowFixture.h"
 #include "classes/Application.h"
 #include "runtime/Units.h"
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,8 +106,10 @@ protected:
 
     void TearDown() override
     {
-        FinalizeUnits(); // the application object and its window with it
+        delete Form1;
         Form1 = nullptr;
+        Application->ProcessMessages(); // the window gone from the screen, not only from the program
+        FinalizeUnits();
     }
 
     // Runs the application's message loop while the user clicks once, does
@@ -185,6 +189,11 @@ struct DesktopMove {
     const char* name;
     bool (*act)(User&);
 };
+
+void PrintTo(const DesktopMove& move, std::ostream* out)
+{
+    *out << move.name;
+}
 
 class WindowManagerDesktopTest : public WindowManagerTest, public testing::WithParamInterface<DesktopMove> {};
 
@@ -300,5 +309,83 @@ TEST_F(WindowManagerTest, TheTitleBarsCloseButtonEndsTheLoop)
                 u.x.MoveAndClick(close.x + close.width / 2, close.y + close.height / 2);
             });
 }
+
+// The built program in a process of its own, as the user starts it: what
+// the window manager does to its window leaves it running, and only closing
+// ends it, with 0.
+struct FrameAction {
+    const char* name;
+    bool (*act)(const XDriver&, unsigned long window);
+};
+
+bool Until(const std::function<bool()>& done)
+{
+    const auto deadline = Clock::now() + 10s;
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+void PrintTo(const FrameAction& action, std::ostream* out)
+{
+    *out << action.name;
+}
+
+class WindowManagerProgramTest : public testing::TestWithParam<FrameAction> {};
+
+TEST_P(WindowManagerProgramTest, TheProgramRunsOnUntilItsWindowIsClosed)
+{
+    ASSERT_NE(WindowManager(), "none");
+    XDriver x;
+    ChildProcess program(CPUIDVIEW_PATH);
+    const auto window = x.WaitForWindow("Form1", 10s);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(Until([&] { return SameRect(x.Frame(*window), kFrame); })) << Describe(x.Frame(*window));
+    ASSERT_TRUE(GetParam().act(x, *window)) << GetParam().name << " did not happen";
+    ASSERT_TRUE(Until([&] { return x.Viewable(*window) && SameRect(x.Frame(*window), kFrame); }));
+    // The sentinel: a click handled after the window came back shows lines
+    // beyond "Memo1".
+    const XDriver::Rect memoText{320 + 4, 72 + 4, 409 - 8, 89 - 8};
+    ASSERT_TRUE(x.AwaitSentinel(
+        [&] {
+            const auto client = x.Geometry(*window);
+            x.MoveAndClick(client.x + 176 + 37, client.y + 72 + 12);
+        },
+        [&] { return x.TextLines(*window, memoText) > 1; }, 10s));
+    EXPECT_TRUE(program.Running());
+    x.RequestClose(*window);
+    EXPECT_EQ(program.WaitForExit(10s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, WindowManagerProgramTest,
+    testing::Values(FrameAction{"MinimiseAndRestore",
+                                [](const XDriver& x, unsigned long w) {
+                                    x.Iconify(w);
+                                    if (!Until([&] { return x.State(w) == XDriver::WmState::kIconic; }))
+                                        return false;
+                                    x.Restore(w);
+                                    return true;
+                                }},
+                    FrameAction{"SwitchToAnotherDesktopAndBack",
+                                [](const XDriver& x, unsigned long w) {
+                                    x.SwitchToDesktop(1);
+                                    if (!Until([&] { return x.CurrentDesktop() == 1 && !x.Viewable(w); }))
+                                        return false;
+                                    x.SwitchToDesktop(0);
+                                    return true;
+                                }},
+                    FrameAction{"SendToAnotherDesktopAndBack",
+                                [](const XDriver& x, unsigned long w) {
+                                    x.SendToDesktop(w, 3);
+                                    if (!Until([&] { return x.DesktopOf(w) == 3 && !x.Viewable(w); }))
+                                        return false;
+                                    x.SendToDesktop(w, 0);
+                                    return true;
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
