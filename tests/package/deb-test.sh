@@ -62,7 +62,10 @@ if [ -z "$bare" ]; then
         url=${url:-http://deb.debian.org/debian}
         echo "== a bare Debian 12 root: debootstrap --variant=minbase bookworm $url"
         dir=$(mktemp -d "$work/debootstrap.XXXXXX")
-        debootstrap --variant=minbase bookworm "$dir" "$url" >"$work/debootstrap.log" 2>&1 ||
+        # Over https the root needs the certificates to reach the mirror again.
+        include=()
+        case "$url" in https://*) include=(--include=ca-certificates) ;; esac
+        debootstrap --variant=minbase "${include[@]}" bookworm "$dir" "$url" >"$work/debootstrap.log" 2>&1 ||
             { tail -n 20 "$work/debootstrap.log"; rm -rf --one-file-system "$dir"; fail "debootstrap"; }
         tar -C "$dir" --numeric-owner -cpf "$bare.part" .
         mv "$bare.part" "$bare"
