@@ -11,7 +11,7 @@
 // so drift on a shared machine touches both alike; the figure is the median
 // of the batches' ratios.
 //
-// usage: win32_click_bench.exe <folder of cpuidview.exe> [rounds]
+// usage: win32_click_bench.exe <folder of cpuidview.exe> [rounds [lines]]
 #include <windows.h>
 
 #include <algorithm>
@@ -25,7 +25,15 @@
 
 namespace {
 
+void Stop(struct Program& program);
+
+// A program under measurement; ended when the benchmark lets go of it.
 struct Program {
+    Program() = default;
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    ~Program() { Stop(*this); }
+
     std::string path;
     PROCESS_INFORMATION info{};
     HWND form = nullptr, button = nullptr, memo = nullptr;
@@ -142,7 +150,7 @@ void Start(Program& program)
                         &program.info))
         throw std::runtime_error("cannot start " + program.path);
     WaitForInputIdle(program.info.hProcess, 20000);
-    for (int i = 0; i < 1000 && !program.form; ++i) {
+    for (int i = 0; i < 3000 && !program.form; ++i) {
         EnumWindows(&FindForm, reinterpret_cast<LPARAM>(&program));
         if (!program.form)
             Sleep(20);
@@ -165,6 +173,8 @@ void Start(Program& program)
 
 void Stop(Program& program)
 {
+    if (!program.info.hProcess)
+        return;
     TerminateProcess(program.info.hProcess, 0);
     WaitForSingleObject(program.info.hProcess, 5000);
     CloseHandle(program.info.hThread);
@@ -240,10 +250,8 @@ int main(int argc, char** argv)
             least.path = benchFolder + "minimal_win32_window.exe";
             Start(ours);
             Start(least);
-            DWORD t0 = GetTickCount();
             Fill(ours, lines);
             Fill(least, lines);
-            std::fprintf(stderr, "filled in %lu ms\n", GetTickCount() - t0);
             // A batch long enough for the host's 10 ms clock to be a small error.
             ClickBatch(ours, 2);
             ClickBatch(least, 2);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks, each on a private virtual X screen, and
-# prints the three figures as ratios.
+# prints the figures as ratios; the last one is the Windows program under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh bench
@@ -13,3 +13,5 @@ echo "== 2. The click at scale =="
 tests/with-xvfb.sh "$bin/click_bench"
 echo "== 3. Start-up =="
 tests/with-xvfb.sh "$bin/startup_bench" "$PWD/$bin/cpuidview" "$PWD/$bin/minimal_window"
+echo "== 4. The Windows click under Wine =="
+scripts/bench-windows.sh
