@@ -96,7 +96,7 @@ TEST_F(DpiTest, WindowControlsAndFontFollowXftDpi)
         EXPECT_EQ(Form1->Memo1->Width(), 409);
         EXPECT_EQ(Form1->Font().Height, -11);
 
-        const auto frame = x.Geometry(window_);
+        const auto frame = x.Frame(window_); // the window itself when no window manager frames it
         const Box expectedFrame = Scaled(kFrame, dpi);
         EXPECT_EQ(frame.x, expectedFrame.left);
         EXPECT_EQ(frame.y, expectedFrame.top);
@@ -117,7 +117,7 @@ TEST_F(DpiTest, WindowControlsAndFontFollowXftDpi)
         const auto buttonInk = InkInside(shot, buttonFace);
         ASSERT_TRUE(buttonInk) << "no caption on the button";
         // Nothing of the caption outside the button either.
-        const Box left{0, 0, memo.left - 4, frame.height};
+        const Box left{0, 0, memo.left - 4, shot.Whole().height};
         const auto allInk = shot.Bound(left, [&](int px, int py) {
             return shot.Dark(px, py) && !(px >= button.left && px < button.Right() && py >= button.top &&
                                           py < button.Bottom());
@@ -138,10 +138,13 @@ TEST_F(DpiTest, WindowControlsAndFontFollowXftDpi)
             EXPECT_NEAR(memoInk->width, memoInkAt96->width * scale, memoInkAt96->width * scale * 0.15);
         }
 
-        // Clicks where the description's button would be at 96 dpi, just
-        // past the scaled one, do nothing; its far corner clicks it.
+        // Clicks just past the scaled button do nothing; its far corner
+        // (beyond the unscaled button's, above 96 dpi) clicks it. Each is
+        // handled before the next comes, as in a program that runs on.
         ClickAt(button.left - 3, button.top + button.height / 2);
+        PumpUntil([] { return false; }, std::chrono::milliseconds(50));
         ClickAt(button.left + button.width / 2, button.Bottom() + 2);
+        PumpUntil([] { return false; }, std::chrono::milliseconds(50));
         ClickAt(button.Right() - 3, button.Bottom() - 3);
         ASSERT_TRUE(WaitForLineCount(9));
         auto lines = Lines(*Form1->Memo1);
@@ -165,7 +168,7 @@ TEST_F(DpiTest, WithoutXftDpiTheScreensSizeDecides)
     Open();
     ASSERT_TRUE(Form1);
     EXPECT_EQ(Form1->ScreenDpi(), dpi);
-    const auto frame = x.Geometry(window_);
+    const auto frame = x.Frame(window_);
     const Box expectedFrame = Scaled(kFrame, dpi);
     EXPECT_EQ(frame.x, expectedFrame.left);
     EXPECT_EQ(frame.width, expectedFrame.width);
