@@ -45,8 +45,9 @@ TEST_F(MainWindowTest, TheButtonIsWhereTheDescriptionPutsIt)
 {
     ClickAt(176 - 3, 72 + 12); // just left of it
     ClickAt(176 + 37, 72 + 25 + 3); // just below it
-    // A wrong click would bring lines, so the sentinel is the focus moving on.
-    ASSERT_TRUE(AwaitSentinel([this] { x.Key("Tab"); }, [] { return Form1->Memo1->Focused(); }));
+    // A wrong click would bring lines, so the sentinel is the focus moving
+    // on, by a click: a window manager may hold clicks back while keys go on.
+    ASSERT_TRUE(AwaitSentinel([this] { ClickAt(320 + 40, 72 + 8); }, [] { return Form1->Memo1->Focused(); }));
     EXPECT_EQ(Form1->Memo1->Lines->Count(), 1);
     ClickAt(176 + 1, 72 + 1);
     ASSERT_TRUE(WaitForLineCount(9));

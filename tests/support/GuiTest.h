@@ -13,6 +13,8 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 // handled, so has that input. After input whose effect is that nothing
 // happens, `send` a sentinel whose effect that input cannot have caused and
 // run the event loop until `arrived` says it is there; assert afterwards.
+// The order holds for one device: a window manager's grab may hold clicks
+// back while keys go on, so after clicks the sentinel is a click.
 bool AwaitSentinel(const std::function<void()>& send, const std::function<bool()>& arrived,
                    std::chrono::milliseconds timeout = std::chrono::seconds(30));
 

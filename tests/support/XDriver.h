@@ -61,7 +61,9 @@ public:
     // some input has been handled, so has that input. After input whose
     // effect is that nothing happens, `send` a sentinel whose effect that
     // input cannot have caused (Space on the focused button: its lines in the
-    // memo) and poll `arrived` until it holds; assert afterwards.
+    // memo) and poll `arrived` until it holds; assert afterwards. A window
+    // manager's grab may hold clicks back while keys go on: after clicks,
+    // the sentinel is a click.
     bool AwaitSentinel(const std::function<void()>& send, const std::function<bool()>& arrived,
                        std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
 
