@@ -1,6 +1,7 @@
 #include "backend/Backend.h"
 
 #include "FltkPeer.h"
+#include "FltkSelection.h"
 #include "FltkStyle.h"
 
 #include <FL/Fl.H>
@@ -22,14 +23,38 @@ class GrowingTextBuffer final : public Fl_Text_Buffer {
 public:
     GrowingTextBuffer() : Fl_Text_Buffer(0, kMinimumGap) {}
 
+    // The toolkit keeps the last edit for undo wherever the buffer lives:
+    // one at this address later must not inherit it.
+    ~GrowingTextBuffer() { ForgetUndo(); }
+
+    // The program's lines are not the user's edits: undo neither takes them
+    // away nor merges them with the user's typing. They only ever go after
+    // the end, where they move none of the text the user's last edit refers
+    // to, so that edit stays undoable.
     void Append(std::string_view text)
     {
         mPreferredGapSize = std::max(kMinimumGap, length() / 2);
         const std::string terminated(text); // the toolkit takes NUL-terminated text
+        const char undoable = mCanUndo;
+        mCanUndo = 0; // not canUndo(0), which would forget the user's last edit
         insert(length(), terminated.c_str());
+        mCanUndo = undoable;
+    }
+
+    // Replacing the whole text leaves nothing for the last edit to refer to.
+    void Replace(const char* text)
+    {
+        Fl_Text_Buffer::text(text);
+        ForgetUndo();
     }
 
 private:
+    void ForgetUndo()
+    {
+        canUndo(0);
+        canUndo(1);
+    }
+
     static constexpr int kMinimumGap = 1024;
 };
 
@@ -42,14 +67,31 @@ public:
         scrollbar_width(0);
         box(FL_DOWN_BOX);
         color(FL_BACKGROUND2_COLOR);
+        Rebind('v', FL_CTRL, &MemoEditor::PasteClipboard);
+        Rebind(FL_Insert, FL_SHIFT, &MemoEditor::PasteClipboard);
+        Rebind('z', FL_CTRL, &MemoEditor::Undo);
+        Rebind('/', FL_CTRL, &MemoEditor::Undo);
     }
 
-    ~MemoEditor() override { buffer(nullptr); }
+    ~MemoEditor() override
+    {
+        ForgetSelectionRequests(this);
+        buffer(nullptr);
+    }
 
     int handle(int event) override
     {
         if (event == FL_KEYBOARD && Fl::event_key() == FL_Tab && !Fl::event_state(FL_CTRL | FL_ALT | FL_META))
             return 0;
+        if (event == FL_PUSH && Fl::event_button() == FL_MIDDLE_MOUSE) {
+            // The X way: the primary selection goes where the middle button is pressed.
+            dragType = DRAG_NONE;
+            buffer()->unselect();
+            insert_position(xy_to_position(Fl::event_x(), Fl::event_y(), CURSOR_POS));
+            Fl::focus(this);
+            Paste(Selection::Primary);
+            return 1;
+        }
         return Fl_Text_Editor::handle(event);
     }
 
@@ -77,6 +119,62 @@ public:
     }
 
 private:
+    void Rebind(int key, int state, Key_Func function)
+    {
+        remove_key_binding(key, state);
+        add_key_binding(key, state, function);
+    }
+
+    static int PasteClipboard(int, Fl_Text_Editor* editor)
+    {
+        static_cast<MemoEditor*>(editor)->Paste(Selection::Clipboard);
+        return 1;
+    }
+
+    // The toolkit's own undo, with the caret left where it is when there is
+    // nothing to undo.
+    static int Undo(int, Fl_Text_Editor* editor)
+    {
+        editor->buffer()->unselect();
+        int caret = editor->insert_position();
+        const int undone = editor->buffer()->undo(&caret);
+        editor->insert_position(caret);
+        editor->show_insert_position();
+        if (undone) {
+            editor->set_changed();
+            if (editor->when() & FL_WHEN_CHANGED)
+                editor->do_callback();
+        }
+        return 1;
+    }
+
+    // The toolkit's paste fails on large selections from other programs
+    // (they come in pieces), so those are received here; what this program
+    // copied itself the toolkit still pastes from its own copy.
+    void Paste(Selection selection)
+    {
+        if (SelectionOwnedHere(selection)) {
+            Fl::paste(*this, selection == Selection::Clipboard ? 1 : 0);
+            return;
+        }
+        RequestSelectionText(selection, this, [this](std::string text) { InsertPasted(text); });
+    }
+
+    // What the user pasted goes in as their own typing would: over the
+    // selection or at the caret, undoable, and shown.
+    void InsertPasted(const std::string& text)
+    {
+        buffer()->remove_selection();
+        if (insert_mode())
+            insert(text.c_str());
+        else
+            overstrike(text.c_str());
+        show_insert_position();
+        set_changed();
+        if (when() & FL_WHEN_CHANGED)
+            do_callback();
+    }
+
     void ScrollToEnd()
     {
         const int lines = mNBufferLines + 1; // newline count + the line after the last one
@@ -142,7 +240,7 @@ public:
     void SetText(std::string_view text) override
     {
         const std::string terminated(text);
-        widget_.Buffer().text(terminated.c_str());
+        widget_.Buffer().Replace(terminated.c_str());
     }
 
 private:

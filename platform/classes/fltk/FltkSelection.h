@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace fltk_backend {
+
+enum class Selection { Primary, Clipboard };
+
+// Asks the owner of an X selection for its text and hands it, whole and as
+// UTF-8, to `deliver` once it has all arrived; nothing is delivered if the
+// selection is empty or its owner has no text. Large selections come in
+// pieces (the incremental transfer), which the toolkit's own paste does not
+// survive, so the transfer is done here, on a window of our own.
+// `client` names the receiver for ForgetSelectionRequests.
+void RequestSelectionText(Selection selection, const void* client, std::function<void(std::string)> deliver);
+
+// Whether this program owns the selection now: the toolkit then pastes it
+// from its own copy, without the X server.
+bool SelectionOwnedHere(Selection selection);
+
+// Drops any delivery still due to `client` (it is going away).
+void ForgetSelectionRequests(const void* client);
+
+} // namespace fltk_backend
