@@ -2,6 +2,7 @@
 // lost, every line is exact, and memory grows only by the text added.
 #include "ChildProcess.h"
 #include "MainWindowFixture.h"
+#include "SelectionOwner.h"
 #include "classes/Application.h"
 #include "classes/TestHooks.h"
 
@@ -66,7 +67,7 @@ TEST_P(PasteTest, TenMegabytesPastedStayAndTheNewLinesFollowThem)
     std::string pasted;
     for (int i = 0; pasted.size() < 10u * 1024 * 1024; ++i)
         pasted += "user line " + std::to_string(i) + " of a large paste, kept as it was typed\n";
-    test_hooks::PutOnClipboard(pasted);
+    const SelectionOwner owner(pasted); // another program's copy
 
     ClickAt(320 + 40, 72 + 8); // into the memo, on "Memo1"
     ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));

@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -26,6 +27,41 @@ ChildProcess::ChildProcess(const std::string& path)
     pid_t pid = 0;
     if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0)
         throw std::runtime_error("cannot start " + path);
+    pid_ = pid;
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                           const std::string& output)
+{
+    std::vector<std::string> variables(environment);
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string existing(*variable);
+        const std::string name = existing.substr(0, existing.find('=') + 1);
+        bool replaced = false;
+        for (const auto& added : environment)
+            replaced = replaced || added.rfind(name, 0) == 0;
+        if (!replaced)
+            variables.push_back(existing);
+    }
+    std::vector<char*> args, env;
+    for (const auto& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    for (const auto& variable : variables)
+        env.push_back(const_cast<char*>(variable.c_str()));
+    env.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!output.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, argv.at(0).c_str(), &actions, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed)
+        throw std::runtime_error("cannot start " + argv.at(0));
     pid_ = pid;
 }
 

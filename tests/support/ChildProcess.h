@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Resident memory of a process (0: this one), in KiB, as the kernel counts it.
 long ResidentKiB(int pid = 0);
@@ -11,10 +12,16 @@ long ResidentKiB(int pid = 0);
 class ChildProcess {
 public:
     explicit ChildProcess(const std::string& path);
+    // `argv[0]` is looked up in PATH when it names no folder; `environment`
+    // adds to (or replaces in) this process's variables; standard output and
+    // error go to `output` when it is given.
+    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                 const std::string& output = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    int Pid() const { return pid_; }
     bool Running();
     // Stops it where it is (returning once it has stopped), and lets it go on.
     void Stop();

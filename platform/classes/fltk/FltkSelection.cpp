@@ -93,6 +93,7 @@ private:
     void Ask(Atom target)
     {
         target_ = target;
+        type_ = None;
         state_ = State::AwaitingReply;
         lastProgress_ = Clock::now();
         XDeleteProperty(display_, window_, property_);
@@ -141,6 +142,7 @@ private:
             state_ = State::Incremental;
             lastProgress_ = Clock::now();
         } else if (property.format == 8) {
+            type_ = property.type;
             data_.assign(reinterpret_cast<const char*>(property.data), property.count);
             Finish();
         } else {
@@ -162,13 +164,14 @@ private:
             Finish(); // an empty piece ends the transfer
             return;
         }
+        type_ = property.type;
         data_.append(reinterpret_cast<const char*>(property.data), property.count);
     }
 
     void Finish()
     {
-        const bool latin1 = target_ == XA_STRING;
-        std::string text = MemoText(data_, latin1);
+        // The type says what the bytes are, whatever was asked for.
+        std::string text = MemoText(data_, type_ == XA_STRING);
         auto deliver = std::move(deliver_);
         Reset();
         if (deliver && !text.empty())
@@ -213,7 +216,7 @@ private:
     Window window_ = 0;
     Atom property_ = None, incr_ = None, utf8_ = None, clipboard_ = None;
     State state_ = State::Idle;
-    Atom selection_ = None, target_ = None;
+    Atom selection_ = None, target_ = None, type_ = None;
     Time time_ = CurrentTime;
     Clock::time_point lastProgress_{};
     std::string data_;

@@ -18,10 +18,6 @@ bool HasMessageBoxObserver();
 void FailLineAllocation(int n);
 void LineAllocationPoint(); // throws std::bad_alloc when it is that one
 
-// Puts text on the clipboard as another program's copy would, so that a
-// test can paste it with the real key.
-void PutOnClipboard(std::string_view text);
-
 // How many times the application's message loop has been entered.
 int MessageLoopEntries();
 void CountMessageLoopEntry();

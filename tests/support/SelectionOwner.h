@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ChildProcess.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+// Another program that owns an X selection and hands its text to whoever
+// pastes it, as a user's other programs do: xclip, in a process of its own,
+// for as long as this object lives. Large texts go out in pieces (the
+// incremental transfer), as every owner must send them.
+class SelectionOwner {
+public:
+    enum class Selection { Clipboard, Primary };
+
+    // Returns once xclip owns the selection. `target` limits what it offers
+    // ("STRING": Latin-1 text only); empty, it offers UTF-8 text. With
+    // `requests`, xclip ends after serving that many.
+    explicit SelectionOwner(const std::string& text, Selection selection = Selection::Clipboard,
+                            const std::string& target = {}, int requests = 0);
+    ~SelectionOwner();
+    SelectionOwner(const SelectionOwner&) = delete;
+    SelectionOwner& operator=(const SelectionOwner&) = delete;
+
+    // Whether xclip has served all its requests within `timeout`: a paste
+    // that asked for the text has it on its way, ahead of any later input.
+    bool Served(std::chrono::milliseconds timeout);
+
+private:
+    std::string file_;
+    std::unique_ptr<ChildProcess> xclip_;
+};
+
+// What a selection holds now, as another program pastes it (xclip -o);
+// nothing if it could not be read. `meanwhile` runs while it is read (the
+// event loop, when this process owns the selection).
+std::optional<std::string> ReadSelection(SelectionOwner::Selection selection,
+                                         const std::function<void()>& meanwhile = {},
+                                         std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+// A click of the middle button at a point of the screen, through XTEST.
+void MiddleClick(int rootX, int rootY);
