@@ -83,15 +83,20 @@ Trace ReadTrace(const std::string& file)
     return trace;
 }
 
-// Copies the whole memo until another program pastes a copy that `wanted`.
-bool WaitForCopy(const XDriver& x, const std::function<bool(const std::string&)>& wanted)
+// Copies the whole memo (a click into it, Ctrl+A, Ctrl+C) until another
+// program pastes a copy that `wanted`; `copied` is the last copy.
+bool WaitForCopy(const XDriver& x, const XDriver::Rect& window, const std::function<bool(const std::string&)>& wanted,
+                 std::string& copied)
 {
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < deadline) {
+        x.MoveAndClick(window.x + 320 + 40, window.y + 72 + 8);
         x.Key("a", XDriver::kControl);
         x.Key("c", XDriver::kControl);
         x.Sync();
-        if (const auto copied = ReadSelection(Selection::Clipboard); copied && wanted(*copied))
+        const auto text = ReadSelection(Selection::Clipboard);
+        copied = text.value_or("(nothing)");
+        if (text && wanted(*text))
             return true;
         std::this_thread::sleep_for(50ms);
     }
@@ -112,19 +117,23 @@ TEST(NoFilesTest, AWholeSessionCreatesTruncatesAndWritesNoFile)
         ASSERT_TRUE(window);
         x.Focus(*window);
         const auto at = x.Geometry(*window);
-        x.MoveAndClick(at.x + 176 + 37, at.y + 72 + 12); // Button1, twice
-        x.MoveAndClick(at.x + 176 + 37, at.y + 72 + 12);
-        x.MoveAndClick(at.x + 320 + 40, at.y + 72 + 8); // into the memo
-
-        static const std::regex twoClicks(R"(Memo1\n([0-9A-F]{32}\n){16})");
-        ASSERT_TRUE(WaitForCopy(x, [](const std::string& text) { return std::regex_match(text, twoClicks); }));
+        std::string copied;
+        for (int clicks = 1; clicks <= 2; ++clicks) {
+            x.MoveAndClick(at.x + 176 + 37, at.y + 72 + 12); // Button1
+            const std::regex lines("Memo1\n([0-9A-F]{32}\n){" + std::to_string(8 * clicks) + "}");
+            ASSERT_TRUE(WaitForCopy(x, at, [&](const std::string& text) { return std::regex_match(text, lines); }, copied))
+                << "the memo held: " << copied;
+        }
         {
+            // The memo has the keyboard from the copy. (A click into it now
+            // could lose the next keys while a window manager moves the focus.)
             SelectionOwner owner("pasted from another program\n", Selection::Clipboard, {}, 1);
             x.Key("End", XDriver::kControl);
             x.Key("v", XDriver::kControl);
             ASSERT_TRUE(owner.Served(60s)); // before the copy's Ctrl+A, which the paste would replace
             static const std::regex pasted(R"(Memo1\n([0-9A-F]{32}\n){16}pasted from another program\n)");
-            ASSERT_TRUE(WaitForCopy(x, [](const std::string& text) { return std::regex_match(text, pasted); }));
+            ASSERT_TRUE(WaitForCopy(x, at, [](const std::string& text) { return std::regex_match(text, pasted); }, copied))
+                << "the memo held: " << copied;
         }
         x.RequestClose(*window);
         EXPECT_EQ(program.WaitForExit(60s), 0);
