@@ -95,7 +95,7 @@ TEST_P(PasteSizeTest, CtrlVPastesItWholeAndAClickAppendsAfterIt)
     const SelectionOwner owner(pasted);
     CaretToTheEndOfTheMemo();
     x.Key("v", XDriver::kControl);
-    const std::string expected = "Memo1\n" + pasted;
+    const std::string expected = "Memo1" + pasted;
     ASSERT_TRUE(WaitForText(expected)) << "length now " << Form1->Memo1->Lines->Text().Length();
     ExpectText(expected);
     ExpectAClickToFollow(expected);
@@ -126,7 +126,7 @@ TEST_F(ClipboardTest, TextFromAnOwnerOfLatin1OnlyArrivesAsTheSameLetters)
     const SelectionOwner owner("caf\xE9 cr\xE8me \xBD\n", Selection::Clipboard, "STRING");
     CaretToTheEndOfTheMemo();
     x.Key("v", XDriver::kControl);
-    const std::string expected = "Memo1\ncafé crème ½\n";
+    const std::string expected = "Memo1café crème ½\n";
     ASSERT_TRUE(WaitForText(expected, 30s));
     ExpectText(expected);
 }
@@ -135,14 +135,15 @@ TEST_F(ClipboardTest, WhatTheUserCopiesFromTheMemoOtherProgramsAndTheMemoPaste)
 {
     ClickButton1();
     ASSERT_TRUE(WaitForLineCount(9));
-    const std::string text = Form1->Memo1->Lines->Text().str();
+    std::string text = Form1->Memo1->Lines->Text().str();
+    text.pop_back(); // the break that Text() ends with is not in the memo
     CaretToTheEndOfTheMemo();
     x.Key("a", XDriver::kControl);
     x.Key("c", XDriver::kControl);
     x.Key("End", XDriver::kControl);
     x.Key("v", XDriver::kControl);
-    ASSERT_TRUE(WaitForText(text + text, 30s));
-    ExpectText(text + text);
+    ASSERT_TRUE(WaitForText(text + text + "\n", 30s));
+    ExpectText(text + text + "\n");
 
     const auto copied = ReadSelection(Selection::Clipboard, [] { Application->ProcessMessages(); });
     ASSERT_TRUE(copied);

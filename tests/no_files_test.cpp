@@ -85,12 +85,13 @@ Trace ReadTrace(const std::string& file)
 
 // Copies the whole memo (a click into it, Ctrl+A, Ctrl+C) until another
 // program pastes a copy that `wanted`; `copied` is the last copy.
-bool WaitForCopy(const XDriver& x, const XDriver::Rect& window, const std::function<bool(const std::string&)>& wanted,
+bool WaitForCopy(const XDriver& x, unsigned long window, const std::function<bool(const std::string&)>& wanted,
                  std::string& copied)
 {
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < deadline) {
-        x.MoveAndClick(window.x + 320 + 40, window.y + 72 + 8);
+        const auto at = x.Geometry(window); // where a window manager has put it by now
+        x.MoveAndClick(at.x + 320 + 40, at.y + 72 + 8);
         x.Key("a", XDriver::kControl);
         x.Key("c", XDriver::kControl);
         x.Sync();
@@ -116,12 +117,15 @@ TEST(NoFilesTest, AWholeSessionCreatesTruncatesAndWritesNoFile)
         const auto window = x.WaitForWindow("Form1", 60s);
         ASSERT_TRUE(window);
         x.Focus(*window);
-        const auto at = x.Geometry(*window);
+        // The first copy shows the window placed, shown and taking input.
         std::string copied;
+        ASSERT_TRUE(WaitForCopy(x, *window, [](const std::string& text) { return text == "Memo1"; }, copied))
+            << "the memo held: " << copied;
         for (int clicks = 1; clicks <= 2; ++clicks) {
-            x.MoveAndClick(at.x + 176 + 37, at.y + 72 + 12); // Button1
-            const std::regex lines("Memo1\n([0-9A-F]{32}\n){" + std::to_string(8 * clicks) + "}");
-            ASSERT_TRUE(WaitForCopy(x, at, [&](const std::string& text) { return std::regex_match(text, lines); }, copied))
+            x.Key("Tab", XDriver::kShift); // from the memo to Button1, which Space clicks
+            x.Key("space");
+            const std::regex lines("Memo1(\n[0-9A-F]{32}){" + std::to_string(8 * clicks) + "}");
+            ASSERT_TRUE(WaitForCopy(x, *window, [&](const std::string& text) { return std::regex_match(text, lines); }, copied))
                 << "the memo held: " << copied;
         }
         {
@@ -131,8 +135,8 @@ TEST(NoFilesTest, AWholeSessionCreatesTruncatesAndWritesNoFile)
             x.Key("End", XDriver::kControl);
             x.Key("v", XDriver::kControl);
             ASSERT_TRUE(owner.Served(60s)); // before the copy's Ctrl+A, which the paste would replace
-            static const std::regex pasted(R"(Memo1\n([0-9A-F]{32}\n){16}pasted from another program\n)");
-            ASSERT_TRUE(WaitForCopy(x, at, [](const std::string& text) { return std::regex_match(text, pasted); }, copied))
+            static const std::regex pasted(R"(Memo1(\n[0-9A-F]{32}){16}pasted from another program\n)");
+            ASSERT_TRUE(WaitForCopy(x, *window, [](const std::string& text) { return std::regex_match(text, pasted); }, copied))
                 << "the memo held: " << copied;
         }
         x.RequestClose(*window);

@@ -65,8 +65,8 @@ TEST_P(UndoTypingTest, CtrlZTakesBackTheTypingAndLeavesTheLines)
 INSTANTIATE_TEST_SUITE_P(
     Places, UndoTypingTest,
     testing::Values(TypingPlace{"BeforeTheText", "Home", "xyzMemo1\n", "Memo1\n", "xyzMemo1\n"},
-                    // The click's lines start on a line of their own, after the typing.
-                    TypingPlace{"AfterTheText", "End", "Memo1\nxyz\n", "Memo1\n\n", "Memo1\nxyz\n"}),
+                    // Typing at the end is where the click's lines go too.
+                    TypingPlace{"AfterTheText", "End", "Memo1xyz\n", "Memo1\n", "Memo1xyz\n"}),
     [](const testing::TestParamInfo<TypingPlace>& info) { return std::string(info.param.name); });
 
 TEST_F(UndoTest, CtrlZWithOnlyTheProgramsLinesAddedRemovesNothing)
