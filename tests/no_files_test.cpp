@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,42 +37,57 @@ struct Trace {
     int socketWrites = 0;                 // writes to the X server and the like
 };
 
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
 // Reads strace's record of a run (-f -yy: each line a process id and one
 // call, its file descriptors followed by what they are, as in 3</tmp/f>).
 Trace ReadTrace(const std::string& file)
 {
-    static const std::regex call(R"(^\d+\s+(\w+)\((.*)\)\s+=\s+(-?\d+).*$)");
-    static const std::regex unfinished(R"(^(\d+)\s+(.*)\s<unfinished \.\.\.>$)");
-    static const std::regex resumed(R"(^(\d+)\s+<\.\.\. \w+ resumed>(.*)$)");
-    static const std::regex opensForWriting(R"(O_WRONLY|O_RDWR|O_CREAT|O_TRUNC)");
-    static const std::regex firstPath("\"([^\"]*)\"");
-    static const std::regex descriptor(R"(^\d+<([^>]*)>)");
+    static const std::string kUnfinished = " <unfinished ...>";
     Trace trace;
-    std::map<std::string, std::string> pending; // a call that another process's interrupted
+    std::map<std::string, std::string> pending; // calls that another process's interrupted
     std::ifstream in(file);
     for (std::string line; std::getline(in, line);) {
-        std::smatch m;
-        if (std::regex_match(line, m, unfinished)) {
-            pending[m[1]] = m[1].str() + " " + m[2].str();
+        const std::size_t space = line.find(' ');
+        if (space == std::string::npos)
+            continue;
+        const std::string pid = line.substr(0, space);
+        std::string call = line.substr(line.find_first_not_of(' ', space));
+        if (call.size() > kUnfinished.size() &&
+            call.compare(call.size() - kUnfinished.size(), kUnfinished.size(), kUnfinished) == 0) {
+            pending[pid] = call.substr(0, call.size() - kUnfinished.size());
             continue;
         }
-        if (std::regex_match(line, m, resumed)) {
-            line = pending[m[1]] + m[2].str();
-            pending.erase(m[1]);
+        if (StartsWith(call, "<... ")) {
+            const std::size_t resumed = call.find(" resumed>");
+            if (resumed == std::string::npos)
+                continue;
+            call = pending[pid] + call.substr(resumed + 9);
+            pending.erase(pid);
         }
-        if (!std::regex_match(line, m, call) || m[3].str().rfind("-1", 0) == 0)
-            continue; // not a call, or one that failed and so changed nothing
-        const std::string name = m[1], args = m[2];
-        std::smatch part;
+        const std::size_t open = call.find('('), equals = call.rfind(") = ");
+        if (open == std::string::npos || equals == std::string::npos || equals < open)
+            continue; // not a call
+        if (StartsWith(call.substr(equals + 4), "-1"))
+            continue; // it failed, and so changed nothing
+        const std::string name = call.substr(0, open), args = call.substr(open + 1, equals - open - 1);
         bool changes = false;
         if (name == "open" || name == "openat" || name == "openat2" || name == "creat") {
-            const bool writing = name == "creat" || std::regex_search(args, opensForWriting);
-            changes = writing && std::regex_search(args, part, firstPath) && IsFilePath(part[1]);
+            bool writing = name == "creat";
+            for (const char* flag : {"O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC"})
+                writing = writing || args.find(flag) != std::string::npos;
+            const std::size_t quote = args.find('"');
+            const std::size_t endQuote = quote == std::string::npos ? quote : args.find('"', quote + 1);
+            changes = writing && endQuote != std::string::npos && IsFilePath(args.substr(quote + 1, endQuote - quote - 1));
         } else if (name.find("write") != std::string::npos) {
-            if (std::regex_search(args, part, descriptor)) {
-                changes = IsFilePath(part[1]);
-                trace.socketWrites += part[1].str().find("UNIX") != std::string::npos ||
-                                      part[1].str().find("socket") != std::string::npos;
+            const std::size_t from = args.find('<'), to = args.find('>');
+            if (from != std::string::npos && to != std::string::npos && from < to) {
+                const std::string what = args.substr(from + 1, to - from - 1);
+                changes = IsFilePath(what);
+                trace.socketWrites += what.find("UNIX") != std::string::npos || what.find("socket") != std::string::npos;
             }
         } else {
             changes = true; // every other call traced creates, moves, truncates or removes
@@ -81,6 +96,22 @@ Trace ReadTrace(const std::string& file)
             trace.fileChanges.push_back(line);
     }
     return trace;
+}
+
+// "Memo1", then `clicks` clicks' worth of 32-digit lines, then `after`.
+bool IsMemoAfter(const std::string& text, int clicks, const std::string& after)
+{
+    if (!StartsWith(text, "Memo1"))
+        return false;
+    std::size_t at = 5;
+    for (int line = 0; line < 8 * clicks; ++line, at += 33) {
+        if (text.size() < at + 33 || text[at] != '\n')
+            return false;
+        for (std::size_t i = at + 1; i < at + 33; ++i)
+            if (!std::isdigit(static_cast<unsigned char>(text[i])) && (text[i] < 'A' || text[i] > 'F'))
+                return false;
+    }
+    return text.substr(at) == after;
 }
 
 // Copies the whole memo (a click into it, Ctrl+A, Ctrl+C) until another
@@ -119,13 +150,12 @@ TEST(NoFilesTest, AWholeSessionCreatesTruncatesAndWritesNoFile)
         x.Focus(*window);
         // The first copy shows the window placed, shown and taking input.
         std::string copied;
-        ASSERT_TRUE(WaitForCopy(x, *window, [](const std::string& text) { return text == "Memo1"; }, copied))
+        ASSERT_TRUE(WaitForCopy(x, *window, [](const std::string& text) { return IsMemoAfter(text, 0, ""); }, copied))
             << "the memo held: " << copied;
         for (int clicks = 1; clicks <= 2; ++clicks) {
             x.Key("Tab", XDriver::kShift); // from the memo to Button1, which Space clicks
             x.Key("space");
-            const std::regex lines("Memo1(\n[0-9A-F]{32}){" + std::to_string(8 * clicks) + "}");
-            ASSERT_TRUE(WaitForCopy(x, *window, [&](const std::string& text) { return std::regex_match(text, lines); }, copied))
+            ASSERT_TRUE(WaitForCopy(x, *window, [&](const std::string& text) { return IsMemoAfter(text, clicks, ""); }, copied))
                 << "the memo held: " << copied;
         }
         {
@@ -135,8 +165,9 @@ TEST(NoFilesTest, AWholeSessionCreatesTruncatesAndWritesNoFile)
             x.Key("End", XDriver::kControl);
             x.Key("v", XDriver::kControl);
             ASSERT_TRUE(owner.Served(60s)); // before the copy's Ctrl+A, which the paste would replace
-            static const std::regex pasted(R"(Memo1(\n[0-9A-F]{32}){16}pasted from another program\n)");
-            ASSERT_TRUE(WaitForCopy(x, *window, [](const std::string& text) { return std::regex_match(text, pasted); }, copied))
+            ASSERT_TRUE(WaitForCopy(
+                x, *window, [](const std::string& text) { return IsMemoAfter(text, 2, "pasted from another program\n"); },
+                copied))
                 << "the memo held: " << copied;
         }
         x.RequestClose(*window);
