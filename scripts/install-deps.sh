@@ -19,7 +19,14 @@ esac
 if [ "${1:-run}" = test ]; then packages+=(dpkg-dev file debootstrap); fi
 
 as_root() {
-    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null; then
+        sudo "$@"
+    else
+        echo "$0: installing packages needs root, and there is no sudo here: run this once as root." >&2
+        exit 1
+    fi
 }
 
 needs_i386=no
