@@ -139,12 +139,9 @@ TEST_F(DpiTest, WindowControlsAndFontFollowXftDpi)
         }
 
         // Clicks just past the scaled button do nothing; its far corner
-        // (beyond the unscaled button's, above 96 dpi) clicks it. Each is
-        // handled before the next comes, as in a program that runs on.
+        // (beyond the unscaled button's, above 96 dpi) clicks it.
         ClickAt(button.left - 3, button.top + button.height / 2);
-        PumpUntil([] { return false; }, std::chrono::milliseconds(50));
         ClickAt(button.left + button.width / 2, button.Bottom() + 2);
-        PumpUntil([] { return false; }, std::chrono::milliseconds(50));
         ClickAt(button.Right() - 3, button.Bottom() - 3);
         ASSERT_TRUE(WaitForLineCount(9));
         auto lines = Lines(*Form1->Memo1);
@@ -153,6 +150,37 @@ TEST_F(DpiTest, WindowControlsAndFontFollowXftDpi)
         // The memo's far corner, past where it would be at 96 dpi.
         ClickAt(memo.Right() - 6, memo.Bottom() - 6);
         EXPECT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+        Close();
+    }
+}
+
+// Clicks made faster than the program takes them: all of them are waiting
+// before it handles the first. Each press and release over the scaled
+// button clicks it once, a click twice in the same place twice, and none
+// just past any of its edges.
+TEST_F(DpiTest, ClicksWaitingToBeHandledEachCountWhereTheyWereMade)
+{
+    for (const int dpi : {96, 144, 192}) {
+        SCOPED_TRACE("Xft.dpi " + std::to_string(dpi));
+        resources_.Set("Xft.dpi:\t" + std::to_string(dpi) + "\n");
+        Open();
+        ASSERT_TRUE(Form1);
+        ASSERT_TRUE(Form1->Button1->Focused());
+        const Box b = Scaled(kButton, dpi);
+        const int midX = b.left + b.width / 2, midY = b.top + b.height / 2;
+        ClickAt(b.left - 3, midY);
+        ClickAt(midX, b.Bottom() + 2);
+        ClickAt(b.Right() - 3, b.Bottom() - 3);
+        ClickAt(b.Right() + 2, midY);
+        ClickAt(midX, b.top - 3);
+        ClickAt(b.left - 3, b.top - 3);
+        ClickAt(b.left + 2, b.top + 2);
+        ClickAt(b.left + 2, b.top + 2);
+        // The sentinel is Tab, which takes the focus on to the memo: no click
+        // does that, and a click too many brings lines of its own.
+        ASSERT_TRUE(AwaitSentinel([this] { x.Key("Tab"); }, [] { return Form1->Memo1->Focused(); }));
+        EXPECT_EQ(Form1->Memo1->Lines->Count(), 1 + 3 * 8) << "clicks: " << (Form1->Memo1->Lines->Count() - 1) / 8.0;
+        ExpectLeafLines(Lines(*Form1->Memo1), 1);
         Close();
     }
 }

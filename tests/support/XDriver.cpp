@@ -42,6 +42,41 @@ std::optional<Window> Search(Display* display, Window window, const std::string&
             return found;
     return std::nullopt;
 }
+
+// A window manager that focuses on a click (openbox) holds the pointer
+// frozen from each press until it lets the press through to the program;
+// input sent meanwhile waits in the server, and it reaches the program at
+// wherever the pointer is at the end, not where each click was made. Keys
+// are not held back, so they overtake those clicks. The pointer can be
+// grabbed again once nobody holds it: until then the clicks sent so far
+// are not yet the program's. Grabbing the window the pointer is in sends
+// nobody a crossing event.
+void AwaitPointerLetGo(Display* display)
+{
+    XSync(display, False);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        Window under = DefaultRootWindow(display);
+        for (;;) {
+            Window root = 0, child = 0;
+            int rootX = 0, rootY = 0, x = 0, y = 0;
+            unsigned mask = 0;
+            if (!XQueryPointer(display, under, &root, &child, &rootX, &rootY, &x, &y, &mask) || child == None)
+                break;
+            under = child;
+        }
+        const int result =
+            XGrabPointer(display, under, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+        if (result == GrabSuccess) {
+            XUngrabPointer(display, CurrentTime);
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    XSync(display, False);
+}
 } // namespace
 
 namespace {
@@ -107,7 +142,7 @@ void XDriver::MoveAndClick(int rootX, int rootY) const
     XTestFakeMotionEvent(display_, DefaultScreen(display_), rootX, rootY, CurrentTime);
     XTestFakeButtonEvent(display_, 1, True, CurrentTime);
     XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-    XFlush(display_);
+    AwaitPointerLetGo(display_);
 }
 
 void XDriver::Focus(unsigned long window) const
@@ -203,7 +238,7 @@ void XDriver::ButtonDown(unsigned button) const
 void XDriver::ButtonUp(unsigned button) const
 {
     XTestFakeButtonEvent(display_, button, False, CurrentTime);
-    XFlush(display_);
+    AwaitPointerLetGo(display_);
 }
 
 void XDriver::SetAutoRepeat(bool on) const
@@ -439,16 +474,9 @@ void XDriver::Drag(int fromX, int fromY, int toX, int toY) const
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-    XSync(display_, False);
     // The window manager lets go of the pointer a moment after the release;
     // a click before that would be its, not the program's.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (XGrabPointer(display_, DefaultRootWindow(display_), False, 0, GrabModeAsync, GrabModeAsync, None, None,
-                        CurrentTime) == AlreadyGrabbed &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    XUngrabPointer(display_, CurrentTime);
-    XSync(display_, False);
+    AwaitPointerLetGo(display_);
 }
 
 bool XDriver::Sizeable(unsigned long window) const
