@@ -29,7 +29,8 @@ public:
 
     // Returns once the click has left the server's hands for the window under
     // the pointer: clicks made one after another each reach the program where
-    // they were made, and before any key sent afterwards. ButtonUp and Drag too.
+    // they were made, and before any key sent afterwards. ButtonUp and Drag
+    // return so too (ButtonUp only once no other button is held).
     void MoveAndClick(int rootX, int rootY) const;
     // Gives a window the keyboard, as a window manager does when it is chosen.
     void Focus(unsigned long window) const;
