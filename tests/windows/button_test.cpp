@@ -1,6 +1,6 @@
 // Button1 of the Windows program under a held key and a mouse that wanders
 // off, through the messages Windows itself sends for them.
-#include "ProgramUnderTest.h"
+#include "MainWindowUnderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -24,18 +24,8 @@ LPARAM At(int x, int y)
     return MAKELPARAM(x, y);
 }
 
-class WindowsButtonTest : public testing::Test {
+class WindowsButtonTest : public MainWindowUnderTest {
 protected:
-    void SetUp() override
-    {
-        form_ = program_.WaitForWindow("Form1");
-        ASSERT_TRUE(form_);
-        const auto children = ChildrenInZOrder(form_);
-        ASSERT_EQ(children.size(), 2u);
-        button_ = children[0];
-        memo_ = children[1];
-    }
-
     // The lines between the memo's line breaks: no break follows the last.
     int Lines() const
     {
@@ -70,10 +60,6 @@ protected:
             Post(button_, WM_KEYDOWN, key, WithScanCode(kRepeat, key));
     }
 
-    ProgramUnderTest program_{"cpuidview.exe"};
-    HWND form_ = nullptr;
-    HWND button_ = nullptr;
-    HWND memo_ = nullptr;
     std::string typed_;
 };
 

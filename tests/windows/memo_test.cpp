@@ -1,7 +1,7 @@
 // The memo of the Windows program as a keyboard user meets it, under Wine:
 // real key presses through the system's input queue.
 #include "Keyboard.h"
-#include "ProgramUnderTest.h"
+#include "MainWindowUnderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +29,6 @@ std::vector<std::string> ShownLines(const std::string& text)
 bool IsLeafLine(const std::string& line)
 {
     return line.size() == 32 && line.find_first_not_of("0123456789ABCDEF") == std::string::npos;
-}
-
-bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs = 10000)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > timeoutMs)
-            return false;
-        Sleep(10);
-    }
-    return true;
 }
 
 std::string ClipboardText()
@@ -75,21 +64,17 @@ void PrintTo(const Selection& s, std::ostream* out)
     *out << "(" << s.start << ", " << s.end << ")";
 }
 
-class MemoTest : public testing::Test {
+class MemoTest : public MainWindowUnderTest {
 protected:
     void SetUp() override
     {
-        form_ = program_.WaitForWindow("Form1");
-        ASSERT_TRUE(form_);
-        const auto children = ChildrenInZOrder(form_);
-        ASSERT_EQ(children.size(), 2u);
-        button_ = children[0];
-        memo_ = children[1];
+        MainWindowUnderTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(BringToFront(form_));
-        ASSERT_TRUE(WaitFor([this] { return Focus() == button_; }));
+        ASSERT_TRUE(WaitUntil([this] { return Focus() == button_; }));
     }
 
-    HWND Focus() const { return FocusOf(program_.ThreadId()); }
     std::string Text() const { return TextOf(memo_); }
     int ControlLineCount() const { return static_cast<int>(SendMessageA(memo_, EM_GETLINECOUNT, 0, 0)); }
     Selection Selected() const
@@ -99,30 +84,20 @@ protected:
         return s;
     }
 
-    void Click(int times = 1)
-    {
-        for (int i = 0; i < times; ++i)
-            SendMessageA(button_, BM_CLICK, 0, 0);
-    }
-
     // Tab from the button, as the user would get to the memo.
     void TabIntoTheMemo()
     {
         ASSERT_EQ(Focus(), button_);
         PressKey(VK_TAB);
-        ASSERT_TRUE(WaitFor([this] { return Focus() == memo_; }));
+        ASSERT_TRUE(WaitUntil([this] { return Focus() == memo_; }));
     }
 
     void TabBackToTheButton()
     {
         PressKey(VK_TAB, {VK_SHIFT});
-        ASSERT_TRUE(WaitFor([this] { return Focus() == button_; }));
+        ASSERT_TRUE(WaitUntil([this] { return Focus() == button_; }));
     }
 
-    ProgramUnderTest program_{"cpuidview.exe"};
-    HWND form_ = nullptr;
-    HWND button_ = nullptr;
-    HWND memo_ = nullptr;
 };
 
 TEST_F(MemoTest, TheControlShowsAsManyLinesAsTheMemoHolds)
@@ -151,10 +126,10 @@ TEST_F(MemoTest, CtrlEndLandsOnTheLastLine)
     TabIntoTheMemo();
     PressKey(VK_END, {VK_CONTROL});
     const auto length = static_cast<DWORD>(Text().size());
-    ASSERT_TRUE(WaitFor([&] { return Selected() == Selection{length, length}; })) << testing::PrintToString(Selected());
+    ASSERT_TRUE(WaitUntil([&] { return Selected() == Selection{length, length}; })) << testing::PrintToString(Selected());
     EXPECT_EQ(SendMessageA(memo_, EM_LINEFROMCHAR, length, 0), 8); // the line of leaf 8
     TypeText("x");
-    ASSERT_TRUE(WaitFor([&] { return Text().size() == length + 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return Text().size() == length + 1; }));
     const auto lines = ShownLines(Text());
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_TRUE(IsLeafLine(lines[8].substr(0, 32)));
@@ -169,9 +144,9 @@ TEST_F(MemoTest, CtrlASelectsTheWholeTextAndItsCopyHasNoStrayBreak)
     EmptyTheClipboard();
     PressKey('A', {VK_CONTROL});
     const auto length = static_cast<DWORD>(text.size());
-    ASSERT_TRUE(WaitFor([&] { return Selected() == Selection{0, length}; })) << testing::PrintToString(Selected());
+    ASSERT_TRUE(WaitUntil([&] { return Selected() == Selection{0, length}; })) << testing::PrintToString(Selected());
     PressKey('C', {VK_CONTROL});
-    ASSERT_TRUE(WaitFor([] { return !ClipboardText().empty(); }));
+    ASSERT_TRUE(WaitUntil([] { return !ClipboardText().empty(); }));
     EXPECT_EQ(ClipboardText(), text);
     EXPECT_NE(text.substr(text.size() - 2), "\r\n");
     EXPECT_EQ(Text(), text); // Ctrl+A typed nothing
@@ -185,14 +160,14 @@ TEST_F(MemoTest, TabbingInKeepsTheCaretWhereItWasAndSelectsNothing)
     PressKey(VK_HOME, {VK_CONTROL});
     PressKey(VK_RIGHT);
     PressKey(VK_RIGHT);
-    ASSERT_TRUE(WaitFor([&] { return Selected() == Selection{2, 2}; })) << testing::PrintToString(Selected());
+    ASSERT_TRUE(WaitUntil([&] { return Selected() == Selection{2, 2}; })) << testing::PrintToString(Selected());
     TabBackToTheButton();
 
     Click(2); // the appends go in while the user is on the button
     TabIntoTheMemo();
     EXPECT_EQ(Selected(), (Selection{2, 2}));
     TypeText("x");
-    ASSERT_TRUE(WaitFor([&] { return ShownLines(Text())[0] == "Mexmo1"; })) << Text().substr(0, 40);
+    ASSERT_TRUE(WaitUntil([&] { return ShownLines(Text())[0] == "Mexmo1"; })) << Text().substr(0, 40);
     const auto lines = ShownLines(Text());
     ASSERT_EQ(lines.size(), 1u + 8u * 6u);
     for (std::size_t i = 1; i < lines.size(); ++i)
@@ -215,7 +190,7 @@ TEST_P(AppendAfterTheUsersEnd, StartsALineOfItsOwnAndAddsNoEmptyOne)
     TabIntoTheMemo();
     PressKey(VK_END, {VK_CONTROL});
     GetParam().keys();
-    ASSERT_TRUE(WaitFor([&] { return Text() == GetParam().typedText; })) << Text();
+    ASSERT_TRUE(WaitUntil([&] { return Text() == GetParam().typedText; })) << Text();
     TabBackToTheButton();
 
     Click();

@@ -1,7 +1,7 @@
 // The Windows program under Wine, driven through its real message path.
 #include "CpuidInstruction.h"
 #include "CpuidLine.h"
-#include "ProgramUnderTest.h"
+#include "MainWindowUnderTest.h"
 #include "Unit1.h"
 
 #include <gtest/gtest.h>
@@ -74,36 +74,9 @@ void ExpectLeafLines(const std::vector<std::string>& lines, std::size_t first)
     }
 }
 
-class WindowsProgramTest : public testing::Test {
+class WindowsProgramTest : public MainWindowUnderTest {
 protected:
-    void SetUp() override
-    {
-        form_ = program_.WaitForWindow("Form1");
-        ASSERT_TRUE(form_);
-        const auto children = ChildrenInZOrder(form_);
-        ASSERT_EQ(children.size(), 2u);
-        button_ = children[0];
-        memo_ = children[1];
-    }
-
-    void Click(int times = 1)
-    {
-        for (int i = 0; i < times; ++i)
-            SendMessageA(button_, BM_CLICK, 0, 0);
-    }
-
     std::vector<std::string> MemoLines() const { return SplitLines(TextOf(memo_)); }
-
-    static bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs = 30000)
-    {
-        const DWORD start = GetTickCount();
-        while (!done()) {
-            if (GetTickCount() - start > timeoutMs)
-                return false;
-            Sleep(5);
-        }
-        return true;
-    }
 
     // The sentinel: the program takes posted messages in the order they were
     // posted, so once a click posted after some input has brought its eight
@@ -115,10 +88,6 @@ protected:
         return WaitUntil([&] { return MemoLines().size() == count; });
     }
 
-    ProgramUnderTest program_{"cpuidview.exe"};
-    HWND form_ = nullptr;
-    HWND button_ = nullptr;
-    HWND memo_ = nullptr;
 };
 
 TEST_F(WindowsProgramTest, OpensAsTheFormDescriptionSays)
@@ -152,10 +121,10 @@ TEST_F(WindowsProgramTest, OpensAsTheFormDescriptionSays)
 
 TEST_F(WindowsProgramTest, TabOrderIsButtonThenMemoAndTheButtonStartsFocused)
 {
-    EXPECT_EQ(FocusOf(program_.ThreadId()), button_);
+    EXPECT_EQ(Focus(), button_);
     PostMessageA(button_, WM_KEYDOWN, VK_TAB, 0);
     PostMessageA(button_, WM_KEYUP, VK_TAB, 0);
-    EXPECT_TRUE(WaitUntil([&] { return FocusOf(program_.ThreadId()) == memo_; }));
+    EXPECT_TRUE(WaitUntil([&] { return Focus() == memo_; }));
     ASSERT_TRUE(AwaitPostedClick());
     const auto lines = MemoLines();
     EXPECT_EQ(lines[0], "Memo1"); // no tab character typed
