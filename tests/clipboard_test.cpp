@@ -6,10 +6,21 @@
 #include "SelectionOwner.h"
 #include "classes/Application.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -148,6 +159,174 @@ TEST_F(ClipboardTest, WhatTheUserCopiesFromTheMemoOtherProgramsAndTheMemoPaste)
     const auto copied = ReadSelection(Selection::Clipboard, [] { Application->ProcessMessages(); });
     ASSERT_TRUE(copied);
     EXPECT_EQ(*copied, text);
+}
+
+// Copies out of the memo, pasted by other programs: the text as the user
+// copied it, byte for byte, at any size. Beyond what the X server takes in
+// one request it goes out in pieces.
+struct Copy {
+    const char* name;
+    std::size_t size;
+    Selection selection;
+};
+
+void PrintTo(const Copy& copy, std::ostream* out)
+{
+    *out << copy.name;
+}
+
+class CopyTest : public ClipboardTest {
+protected:
+    // The memo holds about `size` bytes of the user's lines; returns its text.
+    static std::string FillMemo(std::size_t size)
+    {
+        Form1->Memo1->Lines->SetText(AnsiString(UserText(size)));
+        std::string text = Form1->Memo1->Lines->Text().str();
+        text.pop_back(); // the break that Text() ends with is not in the memo
+        return text;
+    }
+
+    // Ctrl+A selects all, which is the primary selection; Ctrl+C copies it
+    // to the clipboard. The selection has an owner again once that happened.
+    void SelectAllAndCopy(Selection selection)
+    {
+        ClearSelection(selection);
+        CaretToTheEndOfTheMemo();
+        x.Key("a", XDriver::kControl);
+        if (selection == Selection::Clipboard)
+            x.Key("c", XDriver::kControl);
+        ASSERT_TRUE(PumpUntil([&] { return SelectionHasOwner(selection); }, 60s));
+    }
+};
+
+class CopySizeTest : public CopyTest, public testing::WithParamInterface<Copy> {};
+
+TEST_P(CopySizeTest, AnotherProgramPastesItWholeAndAClickStillAppends)
+{
+    const Copy& copy = GetParam();
+    const std::string text = FillMemo(copy.size);
+    const std::string before = Form1->Memo1->Lines->Text().str();
+    SelectAllAndCopy(copy.selection);
+
+    testing::internal::CaptureStderr();
+    const auto copied = ReadSelection(copy.selection, [] { Application->ProcessMessages(); }, 120s);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(copied) << "xclip failed";
+    EXPECT_TRUE(*copied == text) << FirstDifference(*copied, text);
+    EXPECT_EQ(errors, "");
+    ExpectAClickToFollow(before);
+}
+
+// 40 bytes go in one piece, as always; the server takes at most about 16 MB
+// in one request.
+INSTANTIATE_TEST_SUITE_P(Sizes, CopySizeTest,
+                         testing::Values(Copy{"Clipboard40Bytes", 40, Selection::Clipboard},
+                                         Copy{"Clipboard20MB", 20'000'000, Selection::Clipboard},
+                                         Copy{"Clipboard100MB", 100'000'000, Selection::Clipboard},
+                                         Copy{"Primary20MB", 20'000'000, Selection::Primary}),
+                         [](const testing::TestParamInfo<Copy>& info) { return std::string(info.param.name); });
+
+// A receiver that asks for the clipboard, takes the notice that the text
+// comes in pieces, and is gone before the first piece: a program that was
+// closed in the middle of a paste.
+class VanishingReceiver {
+public:
+    VanishingReceiver() : display_(XOpenDisplay(nullptr))
+    {
+        if (!display_)
+            throw std::runtime_error("cannot open the X display");
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(display_, window_, PropertyChangeMask);
+        const Atom property = XInternAtom(display_, "VANISHING", False);
+        XConvertSelection(display_, XInternAtom(display_, "CLIPBOARD", False), XInternAtom(display_, "UTF8_STRING", False),
+                          property, window_, CurrentTime);
+        XFlush(display_);
+    }
+    ~VanishingReceiver() { XCloseDisplay(display_); }
+    VanishingReceiver(const VanishingReceiver&) = delete;
+    VanishingReceiver& operator=(const VanishingReceiver&) = delete;
+
+    // Handles what arrived; true once it is gone.
+    bool Gone()
+    {
+        while (!gone_ && XPending(display_)) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type != SelectionNotify)
+                continue;
+            if (event.xselection.property != None) {
+                Atom type = None;
+                int format = 0;
+                unsigned long count = 0, after = 0;
+                unsigned char* data = nullptr;
+                XGetWindowProperty(display_, window_, event.xselection.property, 0, 16, True, AnyPropertyType, &type,
+                                   &format, &count, &after, &data);
+                if (data)
+                    XFree(data);
+                if (type != None) {
+                    char* name = XGetAtomName(display_, type);
+                    type_ = name;
+                    XFree(name);
+                }
+            }
+            XDestroyWindow(display_, window_);
+            XSync(display_, False);
+            gone_ = true;
+        }
+        return gone_;
+    }
+
+    // The type of the answer it had.
+    const std::string& Type() const { return type_; }
+
+private:
+    Display* display_;
+    Window window_ = 0;
+    std::string type_;
+    bool gone_ = false;
+};
+
+TEST_F(CopyTest, ReceiversAtOnceEachGetTheWholeTextAndOneThatVanishesHarmsNone)
+{
+    const std::string text = FillMemo(20'000'000);
+    const std::string before = Form1->Memo1->Lines->Text().str();
+    SelectAllAndCopy(Selection::Clipboard);
+
+    testing::internal::CaptureStderr();
+    VanishingReceiver vanishing;
+    struct Receiver {
+        std::string file;
+        std::unique_ptr<ChildProcess> xclip;
+    };
+    std::vector<Receiver> receivers(3);
+    for (Receiver& receiver : receivers) {
+        char name[] = "/tmp/cpuidview-copy-XXXXXX";
+        const int fd = mkstemp(name);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        receiver.file = name;
+        receiver.xclip = std::make_unique<ChildProcess>(std::vector<std::string>{"xclip", "-out", "-selection", "clipboard"},
+                                                        std::vector<std::string>{}, receiver.file);
+    }
+    const bool done = PumpUntil(
+        [&] {
+            const bool gone = vanishing.Gone();
+            return gone && std::none_of(receivers.begin(), receivers.end(),
+                                        [](Receiver& receiver) { return receiver.xclip->Running(); });
+        },
+        120s);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(vanishing.Type(), "INCR");
+    for (Receiver& receiver : receivers) {
+        EXPECT_EQ(receiver.xclip->WaitForExit(0ms), 0);
+        std::ifstream in(receiver.file, std::ios::binary);
+        const std::string copied((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::remove(receiver.file.c_str());
+        EXPECT_TRUE(copied == text) << FirstDifference(copied, text);
+    }
+    EXPECT_EQ(errors, "");
+    ExpectAClickToFollow(before);
 }
 
 } // namespace

@@ -116,6 +116,20 @@ std::optional<std::string> ReadSelection(SelectionOwner::Selection selection, co
     return text;
 }
 
+void ClearSelection(SelectionOwner::Selection selection)
+{
+    const Connection x;
+    const Atom atom = selection == SelectionOwner::Selection::Clipboard ? XInternAtom(*x, "CLIPBOARD", False) : XA_PRIMARY;
+    XSetSelectionOwner(*x, atom, None, CurrentTime);
+    XSync(*x, False);
+}
+
+bool SelectionHasOwner(SelectionOwner::Selection selection)
+{
+    const Connection x;
+    return x.Owner(selection) != None;
+}
+
 void MiddleClick(int rootX, int rootY)
 {
     const Connection x;

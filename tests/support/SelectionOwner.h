@@ -41,5 +41,10 @@ std::optional<std::string> ReadSelection(SelectionOwner::Selection selection,
                                          const std::function<void()>& meanwhile = {},
                                          std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
+// Leaves the selection without an owner, and whether it has one: a copy
+// that has happened is one that gave the selection an owner.
+void ClearSelection(SelectionOwner::Selection selection);
+bool SelectionHasOwner(SelectionOwner::Selection selection);
+
 // A click of the middle button at a point of the screen, through XTEST.
 void MiddleClick(int rootX, int rootY);

@@ -71,6 +71,7 @@ public:
         Rebind(FL_Insert, FL_SHIFT, &MemoEditor::PasteClipboard);
         Rebind('z', FL_CTRL, &MemoEditor::Undo);
         Rebind('/', FL_CTRL, &MemoEditor::Undo);
+        ServeLargeSelections(); // what the user copies from here may be any size
     }
 
     ~MemoEditor() override

@@ -19,6 +19,12 @@ void RequestSelectionText(Selection selection, const void* client, std::function
 // from its own copy, without the X server.
 bool SelectionOwnedHere(Selection selection);
 
+// Makes this program hand out large selections it owns in pieces (the
+// incremental transfer), as other programs must receive them: the toolkit
+// answers every request with one property, which the X server refuses
+// beyond its largest request. Small ones the toolkit still answers itself.
+void ServeLargeSelections();
+
 // Drops any delivery still due to `client` (it is going away).
 void ForgetSelectionRequests(const void* client);
 
