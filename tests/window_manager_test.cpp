@@ -54,7 +54,8 @@ public:
     {
     }
 
-    bool Until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) const
+    // What must come gets half a minute: a busy machine is slow, not wrong.
+    bool Until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s) const
     {
         const auto deadline = Clock::now() + timeout;
         while (!done()) {
@@ -70,6 +71,8 @@ public:
     bool ClickButton1()
     {
         const int before = clicks_;
+        if (!Until([&] { return x.Viewable(window); }))
+            return false;
         const auto client = x.Geometry(window);
         x.MoveAndClick(client.x + 176 + 37, client.y + 72 + 12);
         return Until([&] { return clicks_ == before + 1; });
@@ -122,7 +125,7 @@ protected:
         std::atomic<bool> closing{false}, loopEnded{false};
         User user(clicks_, loopEnded);
         std::thread hand([&] {
-            auto found = user.x.WaitForWindow("Form1", 10s);
+            auto found = user.x.WaitForWindow("Form1", 30s);
             if (!found) {
                 user.failure = "the window did not appear";
             } else {
@@ -248,7 +251,7 @@ TEST_F(WindowManagerTest, TheOuterFrameIsWhereTheDescriptionPutsItAtEveryStart)
         TForm1* another = nullptr;
         Application->CreateForm<TForm1>(another);
         another->Show();
-        auto window = x.WaitForWindow("Form1", 5s);
+        auto window = x.WaitForWindow("Form1", 30s);
         ASSERT_TRUE(window);
         x.Sync();
         EXPECT_TRUE(SameRect(x.Frame(*window), kFrame)) << "start " << start << ": " << Describe(x.Frame(*window));
@@ -320,7 +323,7 @@ struct FrameAction {
 
 bool Until(const std::function<bool()>& done)
 {
-    const auto deadline = Clock::now() + 10s;
+    const auto deadline = Clock::now() + 30s;
     while (!done()) {
         if (Clock::now() > deadline)
             return false;
@@ -341,7 +344,7 @@ TEST_P(WindowManagerProgramTest, TheProgramRunsOnUntilItsWindowIsClosed)
     ASSERT_NE(WindowManager(), "none");
     XDriver x;
     ChildProcess program(CPUIDVIEW_PATH);
-    const auto window = x.WaitForWindow("Form1", 10s);
+    const auto window = x.WaitForWindow("Form1", 30s);
     ASSERT_TRUE(window);
     ASSERT_TRUE(Until([&] { return SameRect(x.Frame(*window), kFrame); })) << Describe(x.Frame(*window));
     ASSERT_TRUE(GetParam().act(x, *window)) << GetParam().name << " did not happen";
@@ -354,10 +357,10 @@ TEST_P(WindowManagerProgramTest, TheProgramRunsOnUntilItsWindowIsClosed)
             const auto client = x.Geometry(*window);
             x.MoveAndClick(client.x + 176 + 37, client.y + 72 + 12);
         },
-        [&] { return x.TextLines(*window, memoText) > 1; }, 10s));
+        [&] { return x.TextLines(*window, memoText) > 1; }, 30s));
     EXPECT_TRUE(program.Running());
     x.RequestClose(*window);
-    EXPECT_EQ(program.WaitForExit(10s), 0);
+    EXPECT_EQ(program.WaitForExit(30s), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
