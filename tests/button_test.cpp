@@ -36,6 +36,17 @@ protected:
         ExpectLeafLines(Lines(*Form1->Memo1), 1);
     }
 
+    // The sentinel is a click on the memo, which takes the focus there: it
+    // reaches the program after all the input before it, and no click of
+    // the button can do what it does.
+    void ExpectClicksBeforeAClickOnTheMemo(int clicks)
+    {
+        ASSERT_TRUE(Form1->Button1->Focused());
+        ASSERT_TRUE(AwaitSentinel([this] { ClickAt(320 + 40, 72 + 8); }, [] { return Form1->Memo1->Focused(); }));
+        EXPECT_EQ(Count(), 1 + 8 * clicks) << "clicks: " << (Count() - 1) / 8;
+        ExpectLeafLines(Lines(*Form1->Memo1), 1);
+    }
+
     // Root coordinates of a point of the window's client area.
     std::pair<int, int> At(int clientX, int clientY) const
     {
@@ -178,6 +189,68 @@ TEST_F(ButtonTest, DraggedOffAndBackBeforeTheReleaseStillClicks)
     x.ButtonUp();
     ASSERT_TRUE(WaitForLineCount(9));
     ExpectClicks(1);
+}
+
+// The mouse and Space on the same press of the button, in either order,
+// Space tapped or held long enough to repeat: one press, one click.
+struct MixedPress {
+    const char* name;
+    bool mouseFirst;
+    std::chrono::milliseconds spaceHeld;
+};
+
+void PrintTo(const MixedPress& press, std::ostream* out)
+{
+    *out << press.name;
+}
+
+class ButtonMixedPressTest : public ButtonTest, public testing::WithParamInterface<MixedPress> {};
+
+TEST_P(ButtonMixedPressTest, ClicksOnce)
+{
+    const MixedPress& press = GetParam();
+    const auto [inX, inY] = At(176 + 37, 72 + 12);
+    x.MoveTo(inX, inY);
+    if (press.mouseFirst) {
+        x.ButtonDown();
+        Pump(100ms);
+        x.KeyDown("space");
+        Pump(press.spaceHeld);
+        x.KeyUp("space");
+        Pump(100ms);
+        x.ButtonUp();
+    } else {
+        x.KeyDown("space");
+        Pump(100ms);
+        x.ButtonDown();
+        Pump(press.spaceHeld);
+        x.ButtonUp();
+        Pump(100ms);
+        x.KeyUp("space");
+    }
+    ExpectClicksBeforeAClickOnTheMemo(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, ButtonMixedPressTest,
+                         testing::Values(MixedPress{"SpaceTappedWhileTheMouseHoldsIt", true, 50ms},
+                                         MixedPress{"SpaceHeldWhileTheMouseHoldsIt", true, 1500ms},
+                                         MixedPress{"MouseClickedWhileSpaceHoldsIt", false, 50ms},
+                                         MixedPress{"MouseHeldWhileSpaceHoldsIt", false, 1500ms}),
+                         [](const testing::TestParamInfo<MixedPress>& info) { return std::string(info.param.name); });
+
+// Space held past the mouse's release is still the same press.
+TEST_F(ButtonTest, SpaceLetGoAfterTheMouseStillClicksOnce)
+{
+    const auto [inX, inY] = At(176 + 37, 72 + 12);
+    x.MoveTo(inX, inY);
+    x.ButtonDown();
+    Pump(100ms);
+    x.KeyDown("space");
+    Pump(100ms);
+    x.ButtonUp();
+    Pump(1000ms);
+    x.KeyUp("space");
+    ExpectClicksBeforeAClickOnTheMemo(1);
 }
 
 } // namespace

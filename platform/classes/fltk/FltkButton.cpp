@@ -19,7 +19,8 @@ bool IsEnter(int key)
 // A push button: a press of the left mouse button clicks it when it is let
 // go over the button; Space clicks it when Space is let go, Enter when it
 // goes down. A key held down is one press, however often the server
-// repeats it.
+// repeats it. One press is one click: Space while the mouse holds the
+// button down, or the mouse while Space does, joins the press under way.
 class PushButton final : public Fl_Button {
 public:
     PushButton() : Fl_Button(0, 0, 1, 1) {}
@@ -31,9 +32,13 @@ public:
             if (Fl::focus() != this || Fl::event_state(FL_SHIFT | FL_CTRL | FL_ALT | FL_META))
                 break;
             if (Fl::event_key() == ' ') {
-                if (!spaceDown_) {
-                    spaceDown_ = true;
-                    value(1);
+                if (!spaceDown_ && !spaceJoined_) {
+                    if (pressed_)
+                        spaceJoined_ = true;
+                    else {
+                        spaceDown_ = true;
+                        value(1);
+                    }
                 }
                 return 1;
             }
@@ -46,6 +51,10 @@ public:
             }
             break;
         case FL_KEYUP:
+            if (Fl::event_key() == ' ' && spaceJoined_) {
+                spaceJoined_ = false;
+                return 1;
+            }
             if (Fl::event_key() == ' ' && spaceDown_) {
                 spaceDown_ = false;
                 value(0);
@@ -61,9 +70,11 @@ public:
             // A key let go elsewhere no longer belongs to this button.
             if (spaceDown_)
                 value(0);
-            spaceDown_ = enterDown_ = false;
+            spaceDown_ = spaceJoined_ = enterDown_ = false;
             break;
         case FL_PUSH:
+            if (spaceDown_)
+                return Fl::event_button() == FL_LEFT_MOUSE ? 1 : 0;
             pressed_ = Fl::event_button() == FL_LEFT_MOUSE && Fl_Button::handle(event);
             return pressed_ ? 1 : 0;
         case FL_DRAG:
@@ -87,6 +98,7 @@ public:
 private:
     bool pressed_ = false;
     bool spaceDown_ = false;
+    bool spaceJoined_ = false; // Space went down while the mouse held the button
     bool enterDown_ = false;
 };
 
