@@ -1,5 +1,6 @@
 #include "backend/Backend.h"
 
+#include "FltkDrop.h"
 #include "FltkPeer.h"
 #include "FltkSelection.h"
 #include "FltkStyle.h"
@@ -72,10 +73,15 @@ public:
         Rebind('z', FL_CTRL, &MemoEditor::Undo);
         Rebind('/', FL_CTRL, &MemoEditor::Undo);
         ServeLargeSelections(); // what the user copies from here may be any size
+        // The toolkit moves the caret along under a drag; the text goes where it is let go.
+        AcceptTextDrops(
+            *this, [this] { return insert_position(); },
+            [this](int position, const std::string& text) { InsertDropped(position, text); });
     }
 
     ~MemoEditor() override
     {
+        ForgetTextDrops(*this);
         ForgetSelectionRequests(this);
         buffer(nullptr);
     }
@@ -166,6 +172,22 @@ private:
     void InsertPasted(const std::string& text)
     {
         buffer()->remove_selection();
+        if (insert_mode())
+            insert(text.c_str());
+        else
+            overstrike(text.c_str());
+        show_insert_position();
+        set_changed();
+        if (when() & FL_WHEN_CHANGED)
+            do_callback();
+    }
+
+    // Dropped text goes in as pasted text does, at the place it was dropped
+    // on, even if the caret has moved while it was arriving; a selection
+    // made meanwhile stays.
+    void InsertDropped(int position, const std::string& text)
+    {
+        insert_position(buffer()->utf8_align(std::clamp(position, 0, buffer()->length())));
         if (insert_mode())
             insert(text.c_str());
         else

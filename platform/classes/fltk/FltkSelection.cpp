@@ -54,15 +54,32 @@ public:
         if (!fl_display)
             return;
         Open();
+        const Time time = fl_event_time ? static_cast<Time>(fl_event_time) : CurrentTime;
+        Request(selection == Selection::Clipboard ? clipboard_ : XA_PRIMARY, {utf8_, XA_STRING}, time, client,
+                std::move(deliver), nullptr);
+    }
+
+    bool Request(Atom selection, std::vector<Atom> targets, Time time, const void* client,
+                 std::function<void(std::string)> deliver, std::function<void(bool)> done)
+    {
+        if (!fl_display || targets.empty())
+            return false;
+        Open();
         // A paste still arriving goes on; one whose owner has gone quiet is given up.
-        if (state_ != State::Idle && Clock::now() - lastProgress_ < kStalled)
-            return;
-        selection_ = selection == Selection::Clipboard ? clipboard_ : XA_PRIMARY;
-        time_ = fl_event_time ? static_cast<Time>(fl_event_time) : CurrentTime;
+        if (state_ != State::Idle) {
+            if (Clock::now() - lastProgress_ < kStalled)
+                return false;
+            Reset();
+        }
+        selection_ = selection;
+        targets_ = std::move(targets);
+        time_ = time;
         client_ = client;
         deliver_ = std::move(deliver);
+        done_ = std::move(done);
         std::string().swap(data_);
-        Ask(utf8_);
+        Ask(targets_.front());
+        return true;
     }
 
     void Forget(const void* client)
@@ -131,8 +148,10 @@ private:
     void OnReply(const XSelectionEvent& reply)
     {
         if (reply.property == None) {
-            if (target_ == utf8_)
-                Ask(XA_STRING); // an owner from before UTF-8
+            // The next kind of text asked for (after UTF-8: an owner from before it).
+            const auto next = std::find(targets_.begin(), targets_.end(), target_);
+            if (next != targets_.end() && next + 1 != targets_.end())
+                Ask(*(next + 1));
             else
                 Reset();
             return;
@@ -178,17 +197,27 @@ private:
         // The type says what the bytes are, whatever was asked for.
         std::string text = MemoText(data_, type_ == XA_STRING);
         auto deliver = std::move(deliver_);
+        auto done = std::move(done_);
+        done_ = nullptr;
         Reset();
-        if (deliver && !text.empty())
+        const bool delivered = deliver && !text.empty();
+        if (delivered)
             deliver(std::move(text));
+        if (done)
+            done(delivered);
     }
 
+    // Ends the transfer with nothing delivered.
     void Reset()
     {
         state_ = State::Idle;
         client_ = nullptr;
         deliver_ = nullptr;
         std::string().swap(data_);
+        if (auto done = std::move(done_)) {
+            done_ = nullptr;
+            done(false);
+        }
     }
 
     // A property read whole and deleted, as the receiver of a selection must.
@@ -227,6 +256,8 @@ private:
     std::string data_;
     const void* client_ = nullptr;
     std::function<void(std::string)> deliver_;
+    std::function<void(bool)> done_;
+    std::vector<Atom> targets_;
 };
 
 // Runs X requests to another program's window, which may be gone by now:
@@ -542,6 +573,13 @@ private:
 void RequestSelectionText(Selection selection, const void* client, std::function<void(std::string)> deliver)
 {
     SelectionTransfer::Instance().Request(selection, client, std::move(deliver));
+}
+
+bool RequestSelectionText(unsigned long selection, std::vector<unsigned long> targets, unsigned long time,
+                          const void* client, std::function<void(std::string)> deliver, std::function<void(bool)> done)
+{
+    return SelectionTransfer::Instance().Request(selection, std::vector<Atom>(targets.begin(), targets.end()), time,
+                                                 client, std::move(deliver), std::move(done));
 }
 
 bool SelectionOwnedHere(Selection selection)

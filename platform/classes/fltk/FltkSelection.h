@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace fltk_backend {
 
@@ -14,6 +15,14 @@ enum class Selection { Primary, Clipboard };
 // survive, so the transfer is done here, on a window of our own.
 // `client` names the receiver for ForgetSelectionRequests.
 void RequestSelectionText(Selection selection, const void* client, std::function<void(std::string)> deliver);
+
+// The same for any selection (named by its X atom), asking for the kinds of
+// text `targets` in turn until the owner has one, with the time of the user's
+// action that asked for it. Returns whether the transfer started (one at a
+// time); if it did, `done` is told once, at its end, whether text went to
+// `deliver`.
+bool RequestSelectionText(unsigned long selection, std::vector<unsigned long> targets, unsigned long time,
+                          const void* client, std::function<void(std::string)> deliver, std::function<void(bool)> done);
 
 // Whether this program owns the selection now: the toolkit then pastes it
 // from its own copy, without the X server.

@@ -1,0 +1,115 @@
+// Text dragged from another program and dropped on the memo: the other
+// program (in a process of its own) owns the text and goes through the
+// whole drop with the window; the text arrives whole and byte for byte at
+// any size (large ones come in pieces) where it was let go, as the user's
+// own edit, and the program's lines still go after it.
+#include "MainWindowFixture.h"
+#include "XdndSource.h"
+#include "classes/Application.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// `size` bytes of lines with letters beyond ASCII, ending in a line break.
+std::string DraggedText(std::size_t size)
+{
+    static const char* const words[] = {"Straße ", "déjà vu ", "€ 7 ", "ønske ", "some words "};
+    std::string text;
+    text.reserve(size);
+    for (std::size_t i = 0; text.size() < size; ++i) {
+        std::string line = "dragged " + std::to_string(i) + ":";
+        for (std::size_t w = 0; w <= i % 5; ++w)
+            line += words[(i + w) % 5];
+        line += '\n';
+        if (line.size() > size - text.size())
+            line = std::string(size - text.size() - 1, 'y') + '\n';
+        text += line;
+    }
+    return text;
+}
+
+std::string FirstDifference(const std::string& actual, const std::string& expected)
+{
+    const auto at = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first - actual.begin();
+    const auto from = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, at - 20));
+    return "lengths " + std::to_string(actual.size()) + " and " + std::to_string(expected.size()) +
+           ", first difference at " + std::to_string(at) + ": '" + actual.substr(from, 40) + "' against '" +
+           expected.substr(from, 40) + "'";
+}
+
+class DropTest : public MainWindowFixture {
+protected:
+    // Drops `text` on a point of the memo (client coordinates of the window).
+    DropOutcome Drop(const std::string& text, int clientX, int clientY)
+    {
+        const auto at = x.Geometry(window_);
+        return DropText(text, at.x + clientX, at.y + clientY, [] { Application->ProcessMessages(); });
+    }
+
+    static void ExpectDone(const DropOutcome& outcome)
+    {
+        EXPECT_EQ(outcome.exitStatus, 0) << outcome.report;
+        EXPECT_NE(outcome.report.find("status 1 XdndActionCopy\n"), std::string::npos) << outcome.report;
+        EXPECT_NE(outcome.report.find("finished 1 XdndActionCopy\n"), std::string::npos) << outcome.report;
+    }
+
+    // The whole text is there when the drop is finished: nothing is left to come.
+    static void ExpectText(const std::string& expected)
+    {
+        const std::string text = Form1->Memo1->Lines->Text().str();
+        EXPECT_TRUE(text == expected) << FirstDifference(text, expected);
+    }
+
+    void ExpectAClickToFollow(const std::string& text)
+    {
+        ClickButton1();
+        std::string expected = text;
+        for (int leaf = 1; leaf <= 8; ++leaf)
+            expected += TForm1::CpuidHex(leaf).str() + "\n";
+        ASSERT_TRUE(PumpUntil([&] { return Form1->Memo1->Lines->Text().Length() == static_cast<int>(expected.size()); },
+                              60s));
+        ExpectText(expected);
+    }
+
+    // Right of "Memo1" on its line, while the caret is still before it.
+    static constexpr int kAfterMemo1X = 320 + 300, kFirstLineY = 72 + 8;
+};
+
+class DropSizeTest : public DropTest, public testing::WithParamInterface<std::size_t> {};
+
+TEST_P(DropSizeTest, TheTextArrivesWholeWhereItIsLetGoAndAClickAppendsAfterIt)
+{
+    const std::string dragged = DraggedText(GetParam());
+    const DropOutcome outcome = Drop(dragged, kAfterMemo1X, kFirstLineY);
+    ExpectDone(outcome);
+    const std::string expected = "Memo1" + dragged; // the dropped text ends the memo with its break
+    ExpectText(expected);
+    ExpectAClickToFollow(expected);
+}
+
+// A small drop comes in one piece; 2 MB and 20 MB come in many.
+INSTANTIATE_TEST_SUITE_P(Sizes, DropSizeTest, testing::Values(std::size_t{40}, std::size_t{2'000'000}, std::size_t{20'000'000}),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             return "Bytes" + std::to_string(info.param);
+                         });
+
+TEST_F(DropTest, CtrlZTakesTheDropBackAsItWouldAPaste)
+{
+    const std::string dragged = DraggedText(3'000'000);
+    ExpectDone(Drop(dragged, 320 + 4, kFirstLineY)); // before the "M"
+    ExpectText(dragged + "Memo1\n");
+    ASSERT_TRUE(Form1->Memo1->Focused());
+    x.Key("z", XDriver::kControl);
+    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Lines->Text().str() == "Memo1\n"; }));
+    x.Key("z", XDriver::kControl); // and redoes it
+    ASSERT_TRUE(PumpUntil([&] { return Form1->Memo1->Lines->Text().Length() == static_cast<int>(dragged.size() + 6); }));
+    ExpectText(dragged + "Memo1\n");
+}
+
+} // namespace

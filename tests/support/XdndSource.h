@@ -1,0 +1,19 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+// A drag of text from another program, let go at a point of the screen:
+// xdnd-source, in a process of its own, owns the text and goes through the
+// whole drop with the window found there.
+struct DropOutcome {
+    std::optional<int> exitStatus; // none: it did not end in time
+    std::string report;            // its lines: status, served, finished
+};
+
+// Returns once the drop has ended (or time ran out); `meanwhile` runs all
+// the time (the event loop, when the window is this process's).
+DropOutcome DropText(const std::string& text, int rootX, int rootY, const std::function<void()>& meanwhile,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(300));
