@@ -81,22 +81,32 @@ protected:
     static constexpr int kAfterMemo1X = 320 + 300, kFirstLineY = 72 + 8;
 };
 
-class DropSizeTest : public DropTest, public testing::WithParamInterface<std::size_t> {};
+struct DropCase {
+    std::size_t bytes;
+    bool unsized; // pieces announced without the total size, as xclip does
+};
+
+class DropSizeTest : public DropTest, public testing::WithParamInterface<DropCase> {};
 
 TEST_P(DropSizeTest, TheTextArrivesWholeWhereItIsLetGoAndAClickAppendsAfterIt)
 {
-    const std::string dragged = DraggedText(GetParam());
-    const DropOutcome outcome = Drop(dragged, kAfterMemo1X, kFirstLineY);
+    const std::string dragged = DraggedText(GetParam().bytes);
+    const auto at = x.Geometry(window_);
+    const DropOutcome outcome = DropText(dragged, at.x + kAfterMemo1X, at.y + kFirstLineY,
+                                         [] { Application->ProcessMessages(); }, GetParam().unsized);
     ExpectDone(outcome);
     const std::string expected = "Memo1" + dragged; // the dropped text ends the memo with its break
     ExpectText(expected);
     ExpectAClickToFollow(expected);
 }
 
-// A small drop comes in one piece; 2 MB and 20 MB come in many.
-INSTANTIATE_TEST_SUITE_P(Sizes, DropSizeTest, testing::Values(std::size_t{40}, std::size_t{2'000'000}, std::size_t{20'000'000}),
-                         [](const testing::TestParamInfo<std::size_t>& info) {
-                             return "Bytes" + std::to_string(info.param);
+// A small drop comes in one piece; 2 MB and 20 MB come in many, announced
+// with their size or without it.
+INSTANTIATE_TEST_SUITE_P(Sizes, DropSizeTest,
+                         testing::Values(DropCase{40, false}, DropCase{2'000'000, true}, DropCase{20'000'000, true},
+                                         DropCase{20'000'000, false}),
+                         [](const testing::TestParamInfo<DropCase>& info) {
+                             return "Bytes" + std::to_string(info.param.bytes) + (info.param.unsized ? "Unsized" : "");
                          });
 
 TEST_F(DropTest, CtrlZTakesTheDropBackAsItWouldAPaste)

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace {
 std::string TemporaryFile()
@@ -23,13 +24,16 @@ std::string TemporaryFile()
 } // namespace
 
 DropOutcome DropText(const std::string& text, int rootX, int rootY, const std::function<void()>& meanwhile,
-                     std::chrono::milliseconds timeout)
+                     bool unsized, std::chrono::milliseconds timeout)
 {
     const std::string input = TemporaryFile(), output = TemporaryFile();
     std::ofstream(input, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
     DropOutcome outcome;
     {
-        ChildProcess source({XDND_SOURCE_PATH, input, std::to_string(rootX), std::to_string(rootY)}, {}, output);
+        std::vector<std::string> argv{XDND_SOURCE_PATH, input, std::to_string(rootX), std::to_string(rootY)};
+        if (unsized)
+            argv.insert(argv.begin() + 1, "--unsized");
+        ChildProcess source(argv, {}, output);
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (source.Running() && std::chrono::steady_clock::now() < deadline) {
             if (meanwhile)

@@ -14,6 +14,7 @@ struct DropOutcome {
 };
 
 // Returns once the drop has ended (or time ran out); `meanwhile` runs all
-// the time (the event loop, when the window is this process's).
+// the time (the event loop, when the window is this process's). `unsized`:
+// a large text's pieces come without their total size, as xclip sends them.
 DropOutcome DropText(const std::string& text, int rootX, int rootY, const std::function<void()>& meanwhile,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(300));
+                     bool unsized = false, std::chrono::milliseconds timeout = std::chrono::seconds(300));

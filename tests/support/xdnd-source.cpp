@@ -4,7 +4,8 @@
 // where it is, drops once the window takes it, hands over the text (in
 // pieces when it is large, as every owner must) and waits to hear that the
 // drop is done.
-//   xdnd-source FILE ROOT_X ROOT_Y [TYPE...]
+//   xdnd-source [--unsized] FILE ROOT_X ROOT_Y [TYPE...]
+// --unsized announces pieces without the total size, as xclip does.
 // TYPEs are what it offers (default: text/plain;charset=utf-8 UTF8_STRING
 // STRING text/plain). It prints one line for each step:
 //   status ACCEPTED ACTION | served BYTES TYPE PIECES | finished ACCEPTED ACTION
@@ -111,8 +112,13 @@ struct Piecewise {
 
 int main(int argc, char** argv)
 {
+    const bool unsized = argc > 1 && std::string(argv[1]) == "--unsized";
+    if (unsized) {
+        --argc;
+        ++argv;
+    }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: xdnd-source FILE ROOT_X ROOT_Y [TYPE...]\n");
+        std::fprintf(stderr, "usage: xdnd-source [--unsized] FILE ROOT_X ROOT_Y [TYPE...]\n");
         return 1;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -204,7 +210,7 @@ int main(int argc, char** argv)
                     XSelectInput(display, request.requestor, PropertyChangeMask);
                     const long size = static_cast<long>(text.size());
                     XChangeProperty(display, request.requestor, reply.property, incr, 32, PropModeReplace,
-                                    reinterpret_cast<const unsigned char*>(&size), 1);
+                                    reinterpret_cast<const unsigned char*>(&size), unsized ? 0 : 1);
                     piecewise[request.requestor] = Piecewise{request.requestor, reply.property, request.target};
                 }
             } else {
