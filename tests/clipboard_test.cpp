@@ -168,6 +168,8 @@ struct Copy {
     const char* name;
     std::size_t size;
     Selection selection;
+    const char* key = "c"; // with Ctrl, after Ctrl+A, for the clipboard
+    const char* target = ""; // what the other program asks for; empty, UTF-8 text
 };
 
 void PrintTo(const Copy& copy, std::ostream* out)
@@ -188,13 +190,13 @@ protected:
 
     // Ctrl+A selects all, which is the primary selection; Ctrl+C copies it
     // to the clipboard. The selection has an owner again once that happened.
-    void SelectAllAndCopy(Selection selection)
+    void SelectAllAndCopy(Selection selection, const char* key = "c")
     {
         ClearSelection(selection);
         CaretToTheEndOfTheMemo();
         x.Key("a", XDriver::kControl);
         if (selection == Selection::Clipboard)
-            x.Key("c", XDriver::kControl);
+            x.Key(key, XDriver::kControl);
         ASSERT_TRUE(PumpUntil([&] { return SelectionHasOwner(selection); }, 60s));
     }
 };
@@ -205,11 +207,12 @@ TEST_P(CopySizeTest, AnotherProgramPastesItWholeAndAClickStillAppends)
 {
     const Copy& copy = GetParam();
     const std::string text = FillMemo(copy.size);
-    const std::string before = Form1->Memo1->Lines->Text().str();
-    SelectAllAndCopy(copy.selection);
+    const bool cut = copy.key == std::string("x");
+    const std::string before = cut ? "" : Form1->Memo1->Lines->Text().str();
+    SelectAllAndCopy(copy.selection, copy.key);
 
     testing::internal::CaptureStderr();
-    const auto copied = ReadSelection(copy.selection, [] { Application->ProcessMessages(); }, 120s);
+    const auto copied = ReadSelection(copy.selection, [] { Application->ProcessMessages(); }, 120s, copy.target);
     const std::string errors = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(copied) << "xclip failed";
     EXPECT_TRUE(*copied == text) << FirstDifference(*copied, text);
@@ -218,12 +221,17 @@ TEST_P(CopySizeTest, AnotherProgramPastesItWholeAndAClickStillAppends)
 }
 
 // 40 bytes go in one piece, as always; the server takes at most about 16 MB
-// in one request.
+// in one request. What the memo hands out as text is the same bytes under
+// every name of text an older program may ask for.
 INSTANTIATE_TEST_SUITE_P(Sizes, CopySizeTest,
                          testing::Values(Copy{"Clipboard40Bytes", 40, Selection::Clipboard},
                                          Copy{"Clipboard20MB", 20'000'000, Selection::Clipboard},
                                          Copy{"Clipboard100MB", 100'000'000, Selection::Clipboard},
-                                         Copy{"Primary20MB", 20'000'000, Selection::Primary}),
+                                         Copy{"Primary20MB", 20'000'000, Selection::Primary},
+                                         Copy{"Cut20MB", 20'000'000, Selection::Clipboard, "x"},
+                                         Copy{"Clipboard20MBAsString", 20'000'000, Selection::Clipboard, "c", "STRING"},
+                                         Copy{"Clipboard20MBAsText", 20'000'000, Selection::Clipboard, "c", "TEXT"},
+                                         Copy{"Primary40BytesAsText", 40, Selection::Primary, "c", "TEXT"}),
                          [](const testing::TestParamInfo<Copy>& info) { return std::string(info.param.name); });
 
 // A receiver that asks for the clipboard, takes the notice that the text

@@ -94,12 +94,15 @@ SelectionOwner::~SelectionOwner()
 }
 
 std::optional<std::string> ReadSelection(SelectionOwner::Selection selection, const std::function<void()>& meanwhile,
-                                         std::chrono::milliseconds timeout)
+                                         std::chrono::milliseconds timeout, const std::string& target)
 {
     const std::string file = TemporaryFile();
     std::optional<int> status;
     {
-        ChildProcess xclip({"xclip", "-out", "-selection", Name(selection)}, {}, file);
+        std::vector<std::string> argv{"xclip", "-out", "-selection", Name(selection)};
+        if (!target.empty())
+            argv.insert(argv.end(), {"-target", target});
+        ChildProcess xclip(argv, {}, file);
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (xclip.Running() && std::chrono::steady_clock::now() < deadline) {
             if (meanwhile)

@@ -36,10 +36,12 @@ private:
 
 // What a selection holds now, as another program pastes it (xclip -o);
 // nothing if it could not be read. `meanwhile` runs while it is read (the
-// event loop, when this process owns the selection).
+// event loop, when this process owns the selection). `target` is what it
+// asks for; empty, UTF-8 text.
 std::optional<std::string> ReadSelection(SelectionOwner::Selection selection,
                                          const std::function<void()>& meanwhile = {},
-                                         std::chrono::milliseconds timeout = std::chrono::seconds(30));
+                                         std::chrono::milliseconds timeout = std::chrono::seconds(30),
+                                         const std::string& target = {});
 
 // Leaves the selection without an owner, and whether it has one: a copy
 // that has happened is one that gave the selection an owner.

@@ -459,7 +459,7 @@ private:
                 return 1; // the receiver has gone
         }
         transfers_.push_back(std::move(transfer));
-        if (transfers_.size() == 1)
+        if (!Fl::has_timeout(&SelectionServer::OnTimer, this))
             Fl::add_timeout(1.0, &SelectionServer::OnTimer, this);
         return 1;
     }
