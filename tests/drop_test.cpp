@@ -122,4 +122,13 @@ TEST_F(DropTest, CtrlZTakesTheDropBackAsItWouldAPaste)
     ExpectText(dragged + "Memo1\n");
 }
 
+TEST_F(DropTest, TextOfferedOnlyAsLatin1ArrivesAsTheSameLetters)
+{
+    const auto at = x.Geometry(window_);
+    const DropOutcome outcome = DropText("caf\xE9 cr\xE8me \xBD\n", at.x + kAfterMemo1X, at.y + kFirstLineY,
+                                         [] { Application->ProcessMessages(); }, false, {"STRING"});
+    ExpectDone(outcome);
+    ExpectText("Memo1caf\xC3\xA9 cr\xC3\xA8me \xC2\xBD\n");
+}
+
 } // namespace

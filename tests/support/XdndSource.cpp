@@ -24,7 +24,7 @@ std::string TemporaryFile()
 } // namespace
 
 DropOutcome DropText(const std::string& text, int rootX, int rootY, const std::function<void()>& meanwhile,
-                     bool unsized, std::chrono::milliseconds timeout)
+                     bool unsized, const std::vector<std::string>& types, std::chrono::milliseconds timeout)
 {
     const std::string input = TemporaryFile(), output = TemporaryFile();
     std::ofstream(input, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -33,6 +33,7 @@ DropOutcome DropText(const std::string& text, int rootX, int rootY, const std::f
         std::vector<std::string> argv{XDND_SOURCE_PATH, input, std::to_string(rootX), std::to_string(rootY)};
         if (unsized)
             argv.insert(argv.begin() + 1, "--unsized");
+        argv.insert(argv.end(), types.begin(), types.end());
         ChildProcess source(argv, {}, output);
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (source.Running() && std::chrono::steady_clock::now() < deadline) {
