@@ -1,5 +1,6 @@
 #include "backend/Backend.h"
 
+#include "FltkTextDriver.h"
 #include "FltkToolkit.h"
 #include "runtime/Exception.h"
 
@@ -72,6 +73,7 @@ bool OpenDisplay(std::string& why)
         return false;
     }
     fl_open_display(display);
+    DrawLongTextInPieces();
     // A held key then repeats as presses alone, with no release between
     // them that the toolkit would have to recognise as part of a repeat.
     XkbSetDetectableAutoRepeat(display, True, nullptr);
