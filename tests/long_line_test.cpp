@@ -1,0 +1,149 @@
+// One line of text far longer than the memo is wide: pasted from another
+// program, or put there by the program, it arrives whole and the memo draws
+// it wherever the caret takes the view, with the program's lines after it.
+#include "MainWindowFixture.h"
+#include "SelectionOwner.h"
+#include "classes/Application.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct LongLine {
+    std::size_t characters;
+    const char* tail; // repeated to make the second half of the line
+};
+
+void PrintTo(const LongLine& line, std::ostream* out)
+{
+    *out << line.characters << " characters";
+}
+
+// `characters` characters with no line break: a run of Z, one space (where
+// Ctrl+Right stops), then `tail` repeated.
+std::string MakeLine(const LongLine& line)
+{
+    std::string text(line.characters / 2, 'Z');
+    text += ' ';
+    std::size_t count = text.size();
+    for (const char* c = line.tail; count < line.characters; ++count) {
+        do
+            text += *c++;
+        while ((static_cast<unsigned char>(*c) & 0xC0) == 0x80);
+        if (!*c)
+            c = line.tail;
+    }
+    return text;
+}
+
+std::string FirstDifference(const std::string& actual, const std::string& expected)
+{
+    const auto at = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first - actual.begin();
+    const auto from = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, at - 20));
+    return "lengths " + std::to_string(actual.size()) + " and " + std::to_string(expected.size()) +
+           ", first difference at " + std::to_string(at) + ": '" + actual.substr(from, 40) + "' against '" +
+           expected.substr(from, 40) + "'";
+}
+
+class LongLineTest : public MainWindowFixture {
+protected:
+    static std::string MemoText() { return Form1->Memo1->Lines->Text().str(); }
+
+    // The memo's text is copied to be looked at, so not at every turn of the
+    // event loop.
+    static bool WaitForLength(std::size_t length, std::chrono::seconds timeout = 120s)
+    {
+        auto next = std::chrono::steady_clock::now();
+        return PumpUntil(
+            [&] {
+                if (std::chrono::steady_clock::now() < next)
+                    return false;
+                next = std::chrono::steady_clock::now() + 50ms;
+                return static_cast<std::size_t>(Form1->Memo1->Lines->Text().Length()) == length;
+            },
+            timeout);
+    }
+
+    // Types `key` (a character) where the caret is, at `at`, and waits for
+    // it: the memo has drawn the view the keys before it chose by then, and
+    // draws the line again with the character in it.
+    void Mark(const std::string& key, std::string& expected, std::size_t at)
+    {
+        x.Key(key);
+        expected.insert(at, key);
+        ASSERT_TRUE(WaitForLength(expected.size())) << "after " << key;
+    }
+
+    void CaretToTheEndOfTheMemo()
+    {
+        ClickAt(320 + 40, 72 + 8);
+        ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+        x.Key("End", XDriver::kControl);
+    }
+
+    void ExpectAClickToFollow(std::string expected)
+    {
+        ClickButton1();
+        for (int leaf = 1; leaf <= 8; ++leaf)
+            expected += TForm1::CpuidHex(leaf).str() + "\n";
+        ASSERT_TRUE(WaitForLength(expected.size(), 120s));
+        const std::string text = MemoText();
+        EXPECT_TRUE(text == expected) << FirstDifference(text, expected);
+    }
+};
+
+class PastedLongLineTest : public LongLineTest, public testing::WithParamInterface<LongLine> {};
+
+TEST_P(PastedLongLineTest, ArrivesWholeAndIsDrawnWithTheCaretAtItsStartMiddleAndEnd)
+{
+    const std::string line = MakeLine(GetParam());
+    const SelectionOwner owner(line);
+    CaretToTheEndOfTheMemo();
+    x.Key("Return");
+    x.Key("v", XDriver::kControl);
+    std::string expected = "Memo1\n" + line + "\n"; // Text() ends every line with a break
+    ASSERT_TRUE(WaitForLength(expected.size())) << "length now " << MemoText().size();
+    {
+        const std::string text = MemoText();
+        ASSERT_TRUE(text == expected) << FirstDifference(text, expected);
+    }
+    const std::size_t start = 6; // after "Memo1\n"
+    // The caret at the end: the view scrolled as far right as the line goes.
+    Mark("1", expected, start + line.size());
+    // At the start: the view back at the left edge.
+    x.Key("Home");
+    Mark("0", expected, start);
+    // After the first word, in the middle of the line.
+    x.Key("Right", XDriver::kControl);
+    Mark("2", expected, start + 1 + GetParam().characters / 2 + 1); // "0", the Z's (one byte each), the space
+    x.Key("End");
+    Mark("3", expected, start + line.size() + 3);
+    x.Key("End", XDriver::kControl);
+    ExpectAClickToFollow(expected);
+}
+
+// 600,000 characters of one byte each, as the user pasted them; five million
+// with letters of two and three bytes.
+INSTANTIATE_TEST_SUITE_P(Lengths, PastedLongLineTest,
+                         testing::Values(LongLine{600'000, "Z"}, LongLine{5'000'000, "Z\xC3\xA9\xE2\x82\xAC"}),
+                         [](const testing::TestParamInfo<LongLine>& info) {
+                             return "Characters" + std::to_string(info.param.characters);
+                         });
+
+TEST_F(LongLineTest, ALineTheProgramPutsThereIsDrawnWithTheCaretAtItsEnd)
+{
+    const std::string line = MakeLine({600'000, "Z"});
+    Form1->Memo1->Lines->SetText(AnsiString(line));
+    std::string expected = line + "\n";
+    CaretToTheEndOfTheMemo();
+    Mark("1", expected, line.size());
+    ExpectAClickToFollow(expected);
+}
+
+} // namespace
