@@ -3,6 +3,7 @@
 // it wherever the caret takes the view, with the program's lines after it.
 #include "MainWindowFixture.h"
 #include "SelectionOwner.h"
+#include "XScreen.h"
 #include "classes/Application.h"
 
 #include <gtest/gtest.h>
@@ -136,14 +137,35 @@ INSTANTIATE_TEST_SUITE_P(Lengths, PastedLongLineTest,
                              return "Characters" + std::to_string(info.param.characters);
                          });
 
-TEST_F(LongLineTest, ALineTheProgramPutsThereIsDrawnWithTheCaretAtItsEnd)
+class PutLongLineTest : public LongLineTest, public testing::WithParamInterface<std::size_t> {};
+
+// Wider than 32,767 pixels (about 4,000 characters), a line's width no
+// longer fits in 16 bits: the view must still find its end and show it. The
+// line ends in spaces, so there the Z's stop short of the caret.
+TEST_P(PutLongLineTest, IsDrawnWithTheViewAtItsEnd)
 {
-    const std::string line = MakeLine({600'000, "Z"});
+    const std::string line = std::string(GetParam(), 'Z') + std::string(40, ' ');
     Form1->Memo1->Lines->SetText(AnsiString(line));
     std::string expected = line + "\n";
     CaretToTheEndOfTheMemo();
     Mark("1", expected, line.size());
+    x.Key("BackSpace");
+    expected.erase(line.size(), 1);
+    ASSERT_TRUE(WaitForLength(expected.size()));
+    const Snapshot shot(window_);
+    ASSERT_TRUE(shot.Valid());
+    const Box row{320 + 6, 72 + 4, 409 - 24, 12}; // the first line, inside the frame, short of the caret
+    const auto text = shot.Bound(row, [&](int x, int y) { return shot.Dark(x, y); });
+    ASSERT_TRUE(text) << "nothing drawn on the line";
+    EXPECT_LT(text->Right(), row.Right() - 40) << "the Z's reach " << text->Right() << " of " << row.Right();
+    x.Key("End", XDriver::kControl);
     ExpectAClickToFollow(expected);
 }
+
+// Below the size whose drawing used to end the program, and above it.
+INSTANTIATE_TEST_SUITE_P(Lengths, PutLongLineTest, testing::Values(std::size_t{200'000}, std::size_t{600'000}),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             return "Characters" + std::to_string(info.param);
+                         });
 
 } // namespace

@@ -3,20 +3,23 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Device.H>
 #include <FL/Fl_Window.H>
-#include <FL/fl_draw.H>
 
 #include <algorithm>
 
 namespace fltk_backend {
 namespace {
 
-// The toolkit draws a run of characters of one style as one string, and the
-// font library sends that as one X request holding every glyph: a line of
-// some hundred thousand characters makes a request the X library cannot
-// send, and the connection is lost. Glyph positions in that request are
-// also 16-bit, so text drawn further than 32767 pixels from the window's
-// edge would land in the wrong place. Drawn in pieces, each request stays
-// small, and pieces wholly outside the clip are never sent at all.
+// The toolkit measures and draws a run of characters of one style as one
+// string. The font library sends the drawing as one X request holding every
+// glyph, whose length it counts in a 16-bit field: from 65,536 words on
+// (about 255,000 one-byte glyphs) the length wraps, the server reads the
+// glyphs as further requests, and the X library loses count of its requests
+// and aborts the program. It reports a string's width in 16 bits too, so a
+// line wider than 32,767 pixels is placed and scrolled as if it were
+// narrower or had negative width, and the font library's 16-bit position
+// for the start of the drawing wraps the same way. Measured and drawn in
+// pieces, every figure stays small; pieces wholly outside the clip are not
+// sent at all, so a long line costs no more to draw than a short one.
 class PiecewiseTextDriver final : public Fl_Xlib_Graphics_Driver {
 public:
     void draw(const char* str, int n, int x, int y) override
@@ -27,26 +30,46 @@ public:
         }
         int left = 0;
         int right = 0;
-        VisibleSpan(y, left, right);
-        // Xft advances are whole pixels, so the sum of the pieces' widths is
-        // where the toolkit itself would put each of them.
+        VisibleColumns(y, left, right);
+        // Advances are whole pixels, so the pieces' widths add up to where
+        // the toolkit itself puts each character.
         double at = x;
         for (int from = 0; from < n && at <= right;) {
-            int to = std::min(n, from + kPieceBytes);
-            while (to < n && to > from + 1 && (static_cast<unsigned char>(str[to]) & 0xC0) == 0x80)
-                --to; // never cut a character in two
-            const double width = Fl_Xlib_Graphics_Driver::width(str + from, to - from);
-            if (at + width >= left)
+            const int to = PieceEnd(str, from, n);
+            const double wide = Fl_Xlib_Graphics_Driver::width(str + from, to - from);
+            if (at + wide >= left)
                 Fl_Xlib_Graphics_Driver::draw(str + from, to - from, static_cast<int>(at), y);
-            at += width;
+            at += wide;
             from = to;
         }
     }
 
+    double width(const char* str, int n) override
+    {
+        if (n <= kPieceBytes)
+            return Fl_Xlib_Graphics_Driver::width(str, n);
+        double sum = 0;
+        for (int from = 0; from < n;) {
+            const int to = PieceEnd(str, from, n);
+            sum += Fl_Xlib_Graphics_Driver::width(str + from, to - from);
+            from = to;
+        }
+        return sum;
+    }
+
 private:
+    // Where the piece that begins at `from` ends: never inside a character.
+    static int PieceEnd(const char* str, int from, int n)
+    {
+        int to = std::min(n, from + kPieceBytes);
+        while (to < n && to > from + 1 && (static_cast<unsigned char>(str[to]) & 0xC0) == 0x80)
+            --to;
+        return to;
+    }
+
     // The columns where drawing can show on the line at `y`: the clip, or
     // the window when nothing clips.
-    void VisibleSpan(int y, int& left, int& right)
+    void VisibleColumns(int y, int& left, int& right)
     {
         const int height = std::max(1, Fl_Xlib_Graphics_Driver::height());
         const Fl_Window* window = Fl_Window::current();
@@ -57,16 +80,16 @@ private:
         right = X + W;
     }
 
-    // Small enough for any request, and short enough in pixels for the
-    // 16-bit positions.
-    static constexpr int kPieceBytes = 512;
+    // Far below any limit in bytes, and narrow enough for 16 bits in pixels
+    // even with glyphs 100 pixels wide.
+    static constexpr int kPieceBytes = 256;
 };
 
 } // namespace
 
 void DrawLongTextInPieces()
 {
-    // Never destroyed: the display may draw as late as the program runs.
+    // Never destroyed: the display may draw for as long as the program runs.
     static auto* const driver = new PiecewiseTextDriver;
     Fl_Display_Device* display = Fl_Display_Device::display_device();
     if (display->driver() == driver)
