@@ -3,6 +3,7 @@
 // byte at any size (large ones come in pieces), goes where the user pastes
 // it, and the program's lines still go after it.
 #include "MainWindowFixture.h"
+#include "SampleText.h"
 #include "SelectionOwner.h"
 #include "classes/Application.h"
 
@@ -26,35 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Selection = SelectionOwner::Selection;
-
-// `size` bytes of the user's own lines, with letters beyond ASCII, ending in
-// a line break.
-std::string UserText(std::size_t size)
-{
-    static const char* const words[] = {"Größe ", "résumé ", "€ 42 ", "naïve ", "plain words "};
-    std::string text;
-    text.reserve(size);
-    for (std::size_t i = 0; text.size() < size; ++i) {
-        std::string line = "line " + std::to_string(i) + ":";
-        for (std::size_t w = 0; w <= i % 7; ++w)
-            line += words[(i + w) % 5];
-        line += '\n';
-        if (line.size() > size - text.size())
-            line = std::string(size - text.size() - 1, 'x') + '\n';
-        text += line;
-    }
-    return text;
-}
-
-// Where two texts first differ, for a message that does not print megabytes.
-std::string FirstDifference(const std::string& actual, const std::string& expected)
-{
-    const auto at = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first - actual.begin();
-    const auto from = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, at - 20));
-    return "lengths " + std::to_string(actual.size()) + " and " + std::to_string(expected.size()) +
-           ", first difference at " + std::to_string(at) + ": '" + actual.substr(from, 40) + "' against '" +
-           expected.substr(from, 40) + "'";
-}
 
 class ClipboardTest : public MainWindowFixture {
 protected:
@@ -102,7 +74,7 @@ class PasteSizeTest : public ClipboardTest, public testing::WithParamInterface<s
 
 TEST_P(PasteSizeTest, CtrlVPastesItWholeAndAClickAppendsAfterIt)
 {
-    const std::string pasted = UserText(GetParam());
+    const std::string pasted = LinesOfText(GetParam());
     const SelectionOwner owner(pasted);
     CaretToTheEndOfTheMemo();
     x.Key("v", XDriver::kControl);
@@ -121,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PasteSizeTest, testing::Values(std::size_t{40}, 
 
 TEST_F(ClipboardTest, TheMiddleButtonPastesThePrimarySelectionWhereItIsPressed)
 {
-    const std::string pasted = UserText(3'000'000);
+    const std::string pasted = LinesOfText(3'000'000);
     const SelectionOwner owner(pasted, Selection::Primary);
     const auto at = x.Geometry(window_);
     MiddleClick(at.x + 320 + 4, at.y + 72 + 8); // before the "M" of "Memo1"
@@ -182,7 +154,7 @@ protected:
     // The memo holds about `size` bytes of the user's lines; returns its text.
     static std::string FillMemo(std::size_t size)
     {
-        Form1->Memo1->Lines->SetText(AnsiString(UserText(size)));
+        Form1->Memo1->Lines->SetText(AnsiString(LinesOfText(size)));
         std::string text = Form1->Memo1->Lines->Text().str();
         text.pop_back(); // the break that Text() ends with is not in the memo
         return text;

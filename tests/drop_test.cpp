@@ -4,6 +4,7 @@
 // any size (large ones come in pieces) where it was let go, as the user's
 // own edit, and the program's lines still go after it.
 #include "MainWindowFixture.h"
+#include "SampleText.h"
 #include "XdndSource.h"
 #include "classes/Application.h"
 
@@ -15,33 +16,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// `size` bytes of lines with letters beyond ASCII, ending in a line break.
-std::string DraggedText(std::size_t size)
-{
-    static const char* const words[] = {"Straße ", "déjà vu ", "€ 7 ", "ønske ", "some words "};
-    std::string text;
-    text.reserve(size);
-    for (std::size_t i = 0; text.size() < size; ++i) {
-        std::string line = "dragged " + std::to_string(i) + ":";
-        for (std::size_t w = 0; w <= i % 5; ++w)
-            line += words[(i + w) % 5];
-        line += '\n';
-        if (line.size() > size - text.size())
-            line = std::string(size - text.size() - 1, 'y') + '\n';
-        text += line;
-    }
-    return text;
-}
-
-std::string FirstDifference(const std::string& actual, const std::string& expected)
-{
-    const auto at = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first - actual.begin();
-    const auto from = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, at - 20));
-    return "lengths " + std::to_string(actual.size()) + " and " + std::to_string(expected.size()) +
-           ", first difference at " + std::to_string(at) + ": '" + actual.substr(from, 40) + "' against '" +
-           expected.substr(from, 40) + "'";
-}
 
 class DropTest : public MainWindowFixture {
 protected:
@@ -90,7 +64,7 @@ class DropSizeTest : public DropTest, public testing::WithParamInterface<DropCas
 
 TEST_P(DropSizeTest, TheTextArrivesWholeWhereItIsLetGoAndAClickAppendsAfterIt)
 {
-    const std::string dragged = DraggedText(GetParam().bytes);
+    const std::string dragged = LinesOfText(GetParam().bytes);
     const auto at = x.Geometry(window_);
     const DropOutcome outcome = DropText(dragged, at.x + kAfterMemo1X, at.y + kFirstLineY,
                                          [] { Application->ProcessMessages(); }, GetParam().unsized);
@@ -111,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DropSizeTest,
 
 TEST_F(DropTest, CtrlZTakesTheDropBackAsItWouldAPaste)
 {
-    const std::string dragged = DraggedText(3'000'000);
+    const std::string dragged = LinesOfText(3'000'000);
     ExpectDone(Drop(dragged, 320 + 4, kFirstLineY)); // before the "M"
     ExpectText(dragged + "Memo1\n");
     ASSERT_TRUE(Form1->Memo1->Focused());

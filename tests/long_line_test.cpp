@@ -2,6 +2,7 @@
 // program, or put there by the program, it arrives whole and the memo draws
 // it wherever the caret takes the view, with the program's lines after it.
 #include "MainWindowFixture.h"
+#include "SampleText.h"
 #include "SelectionOwner.h"
 #include "XScreen.h"
 #include "classes/Application.h"
@@ -41,15 +42,6 @@ std::string MakeLine(const LongLine& line)
             c = line.tail;
     }
     return text;
-}
-
-std::string FirstDifference(const std::string& actual, const std::string& expected)
-{
-    const auto at = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first - actual.begin();
-    const auto from = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, at - 20));
-    return "lengths " + std::to_string(actual.size()) + " and " + std::to_string(expected.size()) +
-           ", first difference at " + std::to_string(at) + ": '" + actual.substr(from, 40) + "' against '" +
-           expected.substr(from, 40) + "'";
 }
 
 class LongLineTest : public MainWindowFixture {

@@ -126,6 +126,20 @@ public:
     }
 
 private:
+    // Text the user brings in goes in as their typing would: undoable,
+    // shown, and reported as a change.
+    void TypeIn(const std::string& text)
+    {
+        if (insert_mode())
+            insert(text.c_str());
+        else
+            overstrike(text.c_str());
+        show_insert_position();
+        set_changed();
+        if (when() & FL_WHEN_CHANGED)
+            do_callback();
+    }
+
     void Rebind(int key, int state, Key_Func function)
     {
         remove_key_binding(key, state);
@@ -172,14 +186,7 @@ private:
     void InsertPasted(const std::string& text)
     {
         buffer()->remove_selection();
-        if (insert_mode())
-            insert(text.c_str());
-        else
-            overstrike(text.c_str());
-        show_insert_position();
-        set_changed();
-        if (when() & FL_WHEN_CHANGED)
-            do_callback();
+        TypeIn(text);
     }
 
     // Dropped text goes in as pasted text does, at the place it was dropped
@@ -188,14 +195,7 @@ private:
     void InsertDropped(int position, const std::string& text)
     {
         insert_position(buffer()->utf8_align(std::clamp(position, 0, buffer()->length())));
-        if (insert_mode())
-            insert(text.c_str());
-        else
-            overstrike(text.c_str());
-        show_insert_position();
-        set_changed();
-        if (when() & FL_WHEN_CHANGED)
-            do_callback();
+        TypeIn(text);
     }
 
     void ScrollToEnd()
