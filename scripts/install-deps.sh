@@ -9,7 +9,7 @@ packages=(cmake g++ make pkg-config libfltk1.3-dev fonts-dejavu-core)
 linux_preset=(libgtest-dev libxtst-dev libpng-dev)
 case "${1:-run}" in
     run) packages+=("${linux_preset[@]}" xvfb x11-utils imagemagick) ;;
-    test) packages+=("${linux_preset[@]}" xvfb x11-utils clang libclang-rt-14-dev openbox twm cpuid desktop-file-utils xclip strace) ;;
+    test) packages+=("${linux_preset[@]}" xvfb x11-utils clang libclang-rt-14-dev llvm openbox twm cpuid desktop-file-utils xclip strace) ;;
     windows) packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest wine wine32 xvfb) ;;
     bench) packages+=("${linux_preset[@]}" xvfb libbenchmark-dev x11-utils) ;;
     package) packages+=(dpkg-dev file) ;;
