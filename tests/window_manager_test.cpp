@@ -68,14 +68,22 @@ public:
 
     // A real click on Button1 where the form description puts it, and its
     // eight lines appended.
+    // A window manager that is still bringing a desktop back may take a
+    // click for itself; what matters here is that the program handles one,
+    // so a click that brought nothing within a while is made again. Every
+    // click the program did handle is counted and its lines are checked.
     bool ClickButton1()
     {
         const int before = clicks_;
-        if (!Until([&] { return x.Viewable(window); }))
-            return false;
-        const auto client = x.Geometry(window);
-        x.MoveAndClick(client.x + 176 + 37, client.y + 72 + 12);
-        return Until([&] { return clicks_ == before + 1; });
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!Until([&] { return x.Viewable(window); }))
+                return false;
+            const auto client = x.Geometry(window);
+            x.MoveAndClick(client.x + 176 + 37, client.y + 72 + 12);
+            if (Until([&] { return clicks_ > before; }, 10s))
+                return true;
+        }
+        return false;
     }
 
     bool FrameIs(const XDriver::Rect& wanted) const
