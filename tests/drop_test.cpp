@@ -88,7 +88,12 @@ TEST_F(DropTest, CtrlZTakesTheDropBackAsItWouldAPaste)
     const std::string dragged = LinesOfText(3'000'000);
     ExpectDone(Drop(dragged, 320 + 4, kFirstLineY)); // before the "M"
     ExpectText(dragged + "Memo1\n");
-    ASSERT_TRUE(Form1->Memo1->Focused());
+    // Where the window manager has not yet given the window the focus that
+    // the drop asked for, the user clicks into the memo first.
+    if (!PumpUntil([] { return Form1->Memo1->Focused(); }, 2s)) {
+        ClickAt(320 + 200, 72 + 80);
+        ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+    }
     x.Key("z", XDriver::kControl);
     ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Lines->Text().str() == "Memo1\n"; }));
     x.Key("z", XDriver::kControl); // and redoes it
