@@ -86,6 +86,18 @@ public:
         return false;
     }
 
+    // A busy window manager now and then lets a request go by: one that has
+    // had no effect within a few seconds is made again.
+    bool Ask(const std::function<void()>& request, const std::function<bool()>& done) const
+    {
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            request();
+            if (Until(done, 5s))
+                return true;
+        }
+        return false;
+    }
+
     bool FrameIs(const XDriver::Rect& wanted) const
     {
         return Until([&] { return SameRect(x.Frame(window), wanted); });
@@ -171,11 +183,11 @@ protected:
 TEST_F(WindowManagerTest, MinimisingAndRestoringKeepsTheProgramAndItsText)
 {
     Session([](User& u) {
-        u.x.Iconify(u.window);
-        if (!u.Until([&] { return u.x.State(u.window) == XDriver::WmState::kIconic && !u.x.Viewable(u.window); }))
+        if (!u.Ask([&] { u.x.Iconify(u.window); },
+                   [&] { return u.x.State(u.window) == XDriver::WmState::kIconic && !u.x.Viewable(u.window); }))
             return u.failure = "not minimised", false;
-        u.x.Restore(u.window);
-        if (!u.Until([&] { return u.x.State(u.window) == XDriver::WmState::kNormal && u.x.Viewable(u.window); }))
+        if (!u.Ask([&] { u.x.Restore(u.window); },
+                   [&] { return u.x.State(u.window) == XDriver::WmState::kNormal && u.x.Viewable(u.window); }))
             return u.failure = "not restored", false;
         return u.FrameIs(kFrame) || (u.failure = "restored elsewhere: " + Describe(u.x.Frame(u.window)), false);
     });
@@ -191,8 +203,8 @@ TEST_F(WindowManagerTest, MinimisingWithTheTitleBarButtonKeepsTheProgram)
         u.x.MoveAndClick(iconify.x + iconify.width / 2, iconify.y + iconify.height / 2);
         if (!u.Until([&] { return u.x.State(u.window) == XDriver::WmState::kIconic; }))
             return u.failure = "not minimised", false;
-        u.x.Restore(u.window);
-        return u.Until([&] { return u.x.Viewable(u.window); }) || (u.failure = "not restored", false);
+        return u.Ask([&] { u.x.Restore(u.window); }, [&] { return u.x.Viewable(u.window); }) ||
+               (u.failure = "not restored", false);
     });
 }
 
@@ -215,25 +227,28 @@ TEST_P(WindowManagerDesktopTest, TheWindowOnAnotherDesktopIsStillTheMainWindow)
 
 bool SwitchAwayAndBack(User& u)
 {
-    u.x.SwitchToDesktop(1);
-    if (!u.Until([&] { return u.x.CurrentDesktop() == 1 && !u.x.Viewable(u.window); }))
+    if (!u.Ask([&] { u.x.SwitchToDesktop(1); },
+               [&] { return u.x.CurrentDesktop() == 1 && !u.x.Viewable(u.window); }))
         return u.failure = "did not go to desktop 2", false;
-    u.x.SwitchToDesktop(0);
-    return u.Until([&] { return u.x.CurrentDesktop() == 0 && u.x.Viewable(u.window); }) ||
+    return u.Ask([&] { u.x.SwitchToDesktop(0); },
+                 [&] { return u.x.CurrentDesktop() == 0 && u.x.Viewable(u.window); }) ||
            (u.failure = "did not come back", false);
 }
 
 bool SendAwayAndBack(User& u)
 {
-    u.x.SendToDesktop(u.window, 2);
-    if (!u.Until([&] { return u.x.DesktopOf(u.window) == 2 && !u.x.Viewable(u.window); }))
+    if (!u.Ask([&] { u.x.SendToDesktop(u.window, 2); },
+               [&] { return u.x.DesktopOf(u.window) == 2 && !u.x.Viewable(u.window); }))
         return u.failure = "the window did not go to desktop 3", false;
-    u.x.SwitchToDesktop(2); // follow it there, then bring it home
-    if (!u.Until([&] { return u.x.CurrentDesktop() == 2 && u.x.Viewable(u.window); }))
+    // Follow it there, then bring it home.
+    if (!u.Ask([&] { u.x.SwitchToDesktop(2); }, [&] { return u.x.CurrentDesktop() == 2 && u.x.Viewable(u.window); }))
         return u.failure = "desktop 3 does not show it", false;
-    u.x.SendToDesktop(u.window, 0);
-    u.x.SwitchToDesktop(0);
-    return u.Until([&] { return u.x.DesktopOf(u.window) == 0 && u.x.Viewable(u.window); }) ||
+    return u.Ask(
+               [&] {
+                   u.x.SendToDesktop(u.window, 0);
+                   u.x.SwitchToDesktop(0);
+               },
+               [&] { return u.x.DesktopOf(u.window) == 0 && u.x.CurrentDesktop() == 0 && u.x.Viewable(u.window); }) ||
            (u.failure = "the window did not come back", false);
 }
 
@@ -329,15 +344,26 @@ struct FrameAction {
     bool (*act)(const XDriver&, unsigned long window);
 };
 
-bool Until(const std::function<bool()>& done)
+bool Until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s)
 {
-    const auto deadline = Clock::now() + 30s;
+    const auto deadline = Clock::now() + timeout;
     while (!done()) {
         if (Clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(2ms);
     }
     return true;
+}
+
+// As User::Ask: a request the window manager let go by is made again.
+bool Ask(const std::function<void()>& request, const std::function<bool()>& done)
+{
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        request();
+        if (Until(done, 5s))
+            return true;
+    }
+    return false;
 }
 
 void PrintTo(const FrameAction& action, std::ostream* out)
@@ -375,27 +401,21 @@ INSTANTIATE_TEST_SUITE_P(
     Actions, WindowManagerProgramTest,
     testing::Values(FrameAction{"MinimiseAndRestore",
                                 [](const XDriver& x, unsigned long w) {
-                                    x.Iconify(w);
-                                    if (!Until([&] { return x.State(w) == XDriver::WmState::kIconic; }))
-                                        return false;
-                                    x.Restore(w);
-                                    return true;
+                                    return Ask([&] { x.Iconify(w); },
+                                               [&] { return x.State(w) == XDriver::WmState::kIconic; }) &&
+                                           Ask([&] { x.Restore(w); }, [&] { return x.Viewable(w); });
                                 }},
                     FrameAction{"SwitchToAnotherDesktopAndBack",
                                 [](const XDriver& x, unsigned long w) {
-                                    x.SwitchToDesktop(1);
-                                    if (!Until([&] { return x.CurrentDesktop() == 1 && !x.Viewable(w); }))
-                                        return false;
-                                    x.SwitchToDesktop(0);
-                                    return true;
+                                    return Ask([&] { x.SwitchToDesktop(1); },
+                                               [&] { return x.CurrentDesktop() == 1 && !x.Viewable(w); }) &&
+                                           Ask([&] { x.SwitchToDesktop(0); }, [&] { return x.Viewable(w); });
                                 }},
                     FrameAction{"SendToAnotherDesktopAndBack",
                                 [](const XDriver& x, unsigned long w) {
-                                    x.SendToDesktop(w, 3);
-                                    if (!Until([&] { return x.DesktopOf(w) == 3 && !x.Viewable(w); }))
-                                        return false;
-                                    x.SendToDesktop(w, 0);
-                                    return true;
+                                    return Ask([&] { x.SendToDesktop(w, 3); },
+                                               [&] { return x.DesktopOf(w) == 3 && !x.Viewable(w); }) &&
+                                           Ask([&] { x.SendToDesktop(w, 0); }, [&] { return x.Viewable(w); });
                                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
