@@ -30,21 +30,6 @@ using Selection = SelectionOwner::Selection;
 
 class ClipboardTest : public MainWindowFixture {
 protected:
-    // Reading a large memo copies it, so the text is looked at now and then
-    // rather than at every turn of the event loop.
-    static bool WaitForText(const std::string& expected, std::chrono::seconds timeout = 120s)
-    {
-        auto next = std::chrono::steady_clock::now();
-        return PumpUntil(
-            [&] {
-                if (std::chrono::steady_clock::now() < next)
-                    return false;
-                next = std::chrono::steady_clock::now() + 50ms;
-                return static_cast<std::size_t>(Form1->Memo1->Lines->Text().Length()) == expected.size();
-            },
-            timeout);
-    }
-
     static void ExpectText(const std::string& expected)
     {
         const std::string text = Form1->Memo1->Lines->Text().str();
@@ -65,7 +50,7 @@ protected:
         std::string expected = text;
         for (int leaf = 1; leaf <= 8; ++leaf)
             expected += TForm1::CpuidHex(leaf).str() + "\n";
-        ASSERT_TRUE(WaitForText(expected, 60s));
+        ASSERT_TRUE(WaitForMemoLength(expected.size(), 60s));
         ExpectText(expected);
     }
 };
@@ -79,7 +64,7 @@ TEST_P(PasteSizeTest, CtrlVPastesItWholeAndAClickAppendsAfterIt)
     CaretToTheEndOfTheMemo();
     x.Key("v", XDriver::kControl);
     const std::string expected = "Memo1" + pasted;
-    ASSERT_TRUE(WaitForText(expected)) << "length now " << Form1->Memo1->Lines->Text().Length();
+    ASSERT_TRUE(WaitForMemoLength(expected.size())) << "length now " << Form1->Memo1->Lines->Text().Length();
     ExpectText(expected);
     ExpectAClickToFollow(expected);
 }
@@ -98,7 +83,7 @@ TEST_F(ClipboardTest, TheMiddleButtonPastesThePrimarySelectionWhereItIsPressed)
     const auto at = x.Geometry(window_);
     MiddleClick(at.x + 320 + 4, at.y + 72 + 8); // before the "M" of "Memo1"
     const std::string expected = pasted + "Memo1\n";
-    ASSERT_TRUE(WaitForText(expected));
+    ASSERT_TRUE(WaitForMemoLength(expected.size()));
     ExpectText(expected);
     EXPECT_TRUE(Form1->Memo1->Focused());
     ExpectAClickToFollow(expected);
@@ -110,7 +95,7 @@ TEST_F(ClipboardTest, TextFromAnOwnerOfLatin1OnlyArrivesAsTheSameLetters)
     CaretToTheEndOfTheMemo();
     x.Key("v", XDriver::kControl);
     const std::string expected = "Memo1café crème ½\n";
-    ASSERT_TRUE(WaitForText(expected, 30s));
+    ASSERT_TRUE(WaitForMemoLength(expected.size(), 30s));
     ExpectText(expected);
 }
 
@@ -125,7 +110,7 @@ TEST_F(ClipboardTest, WhatTheUserCopiesFromTheMemoOtherProgramsAndTheMemoPaste)
     x.Key("c", XDriver::kControl);
     x.Key("End", XDriver::kControl);
     x.Key("v", XDriver::kControl);
-    ASSERT_TRUE(WaitForText(text + text + "\n", 30s));
+    ASSERT_TRUE(WaitForMemoLength((text + text + "\n").size(), 30s));
     ExpectText(text + text + "\n");
 
     const auto copied = ReadSelection(Selection::Clipboard, [] { Application->ProcessMessages(); });

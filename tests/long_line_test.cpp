@@ -48,21 +48,6 @@ class LongLineTest : public MainWindowFixture {
 protected:
     static std::string MemoText() { return Form1->Memo1->Lines->Text().str(); }
 
-    // The memo's text is copied to be looked at, so not at every turn of the
-    // event loop.
-    static bool WaitForLength(std::size_t length, std::chrono::seconds timeout = 120s)
-    {
-        auto next = std::chrono::steady_clock::now();
-        return PumpUntil(
-            [&] {
-                if (std::chrono::steady_clock::now() < next)
-                    return false;
-                next = std::chrono::steady_clock::now() + 50ms;
-                return static_cast<std::size_t>(Form1->Memo1->Lines->Text().Length()) == length;
-            },
-            timeout);
-    }
-
     // Types `key` (a character) where the caret is, at `at`, and waits for
     // it: the memo has drawn the view the keys before it chose by then, and
     // draws the line again with the character in it.
@@ -70,7 +55,7 @@ protected:
     {
         x.Key(key);
         expected.insert(at, key);
-        ASSERT_TRUE(WaitForLength(expected.size())) << "after " << key;
+        ASSERT_TRUE(WaitForMemoLength(expected.size())) << "after " << key;
     }
 
     void CaretToTheEndOfTheMemo()
@@ -85,7 +70,7 @@ protected:
         ClickButton1();
         for (int leaf = 1; leaf <= 8; ++leaf)
             expected += TForm1::CpuidHex(leaf).str() + "\n";
-        ASSERT_TRUE(WaitForLength(expected.size(), 120s));
+        ASSERT_TRUE(WaitForMemoLength(expected.size(), 120s));
         const std::string text = MemoText();
         EXPECT_TRUE(text == expected) << FirstDifference(text, expected);
     }
@@ -101,7 +86,7 @@ TEST_P(PastedLongLineTest, ArrivesWholeAndIsDrawnWithTheCaretAtItsStartMiddleAnd
     x.Key("Return");
     x.Key("v", XDriver::kControl);
     std::string expected = "Memo1\n" + line + "\n"; // Text() ends every line with a break
-    ASSERT_TRUE(WaitForLength(expected.size())) << "length now " << MemoText().size();
+    ASSERT_TRUE(WaitForMemoLength(expected.size())) << "length now " << MemoText().size();
     {
         const std::string text = MemoText();
         ASSERT_TRUE(text == expected) << FirstDifference(text, expected);
@@ -143,7 +128,7 @@ TEST_P(PutLongLineTest, IsDrawnWithTheViewAtItsEnd)
     Mark("1", expected, line.size());
     x.Key("BackSpace");
     expected.erase(line.size(), 1);
-    ASSERT_TRUE(WaitForLength(expected.size()));
+    ASSERT_TRUE(WaitForMemoLength(expected.size()));
     const Snapshot shot(window_);
     ASSERT_TRUE(shot.Valid());
     const Box row{320 + 6, 72 + 4, 409 - 24, 12}; // the first line, inside the frame, short of the caret

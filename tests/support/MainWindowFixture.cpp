@@ -92,3 +92,16 @@ void MainWindowFixture::ExpectLeafLines(const std::vector<std::string>& lines, s
         }
     }
 }
+
+bool MainWindowFixture::WaitForMemoLength(std::size_t length, std::chrono::seconds timeout)
+{
+    auto next = std::chrono::steady_clock::now();
+    return PumpUntil(
+        [&] {
+            if (std::chrono::steady_clock::now() < next)
+                return false;
+            next = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+            return static_cast<std::size_t>(Form1->Memo1->Lines->Text().Length()) == length;
+        },
+        timeout);
+}

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,9 @@ protected:
     void ClickAt(int clientX, int clientY);
     void ClickButton1() { ClickAt(176 + 37, 72 + 12); }
     bool WaitForLineCount(int count);
+    // Until the memo's text is `length` bytes long. A large memo is copied to
+    // be measured, so it is looked at now and then, not at every event.
+    static bool WaitForMemoLength(std::size_t length, std::chrono::seconds timeout = std::chrono::seconds(120));
     // The usual sentinel: Space on the focused Button1, then its eight lines.
     // Only after input whose wrong effect would not be lines of its own.
     bool AwaitSpaceOnButton1();
