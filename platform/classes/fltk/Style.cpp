@@ -1,4 +1,4 @@
-#include "FltkStyle.h"
+#include "Style.h"
 
 #include <FL/Fl.H>
 
@@ -30,7 +30,7 @@ std::string FaceName(const TFont& font)
 }
 } // namespace
 
-FlFont ToFlFont(const TFont& font)
+ResolvedFont ResolveFont(const TFont& font)
 {
     static std::map<std::string, Fl_Font> faces;
     static Fl_Font nextFace = FL_FREE_FONT;

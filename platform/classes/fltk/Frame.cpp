@@ -1,4 +1,4 @@
-#include "FltkFrame.h"
+#include "Frame.h"
 
 #include <FL/Fl.H>
 #include <FL/x.H>

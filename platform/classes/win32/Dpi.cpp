@@ -1,4 +1,4 @@
-#include "Win32Peer.h"
+#include "Peer.h"
 
 namespace win32_backend {
 namespace {

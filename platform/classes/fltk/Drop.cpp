@@ -1,6 +1,6 @@
-#include "FltkDrop.h"
+#include "Drop.h"
 
-#include "FltkSelection.h"
+#include "Selection.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Widget.H>

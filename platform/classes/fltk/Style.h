@@ -8,7 +8,7 @@ namespace fltk_backend {
 
 Fl_Color ToFlColor(TColor color);
 
-struct FlFont {
+struct ResolvedFont {
     Fl_Font face;
     Fl_Fontsize size;
     Fl_Color color;
@@ -17,6 +17,6 @@ struct FlFont {
 // The toolkit font for a form's font: the named typeface where the system
 // has it (fontconfig substitutes its sans-serif otherwise), at the
 // character height the form asks for.
-FlFont ToFlFont(const TFont& font);
+ResolvedFont ResolveFont(const TFont& font);
 
 } // namespace fltk_backend

@@ -1,7 +1,7 @@
 #include "backend/Backend.h"
 
-#include "FltkPeer.h"
-#include "FltkStyle.h"
+#include "Peer.h"
+#include "Style.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -112,7 +112,7 @@ public:
 
     void SetFont(const TFont& font) override
     {
-        const FlFont f = ToFlFont(font);
+        const ResolvedFont f = ResolveFont(font);
         widget_.labelfont(f.face);
         widget_.labelsize(f.size);
         widget_.labelcolor(f.color);

@@ -1,4 +1,4 @@
-#include "ProgramInstance.h"
+#include "../ProgramInstance.h"
 
 HINSTANCE ProgramInstance()
 {

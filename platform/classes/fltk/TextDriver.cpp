@@ -1,4 +1,4 @@
-#include "FltkTextDriver.h"
+#include "TextDriver.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Device.H>

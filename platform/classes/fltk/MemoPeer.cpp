@@ -1,9 +1,9 @@
 #include "backend/Backend.h"
 
-#include "FltkDrop.h"
-#include "FltkPeer.h"
-#include "FltkSelection.h"
-#include "FltkStyle.h"
+#include "Drop.h"
+#include "Peer.h"
+#include "Selection.h"
+#include "Style.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Text_Buffer.H>
@@ -217,7 +217,7 @@ public:
 
     void SetFont(const TFont& font) override
     {
-        const FlFont f = ToFlFont(font);
+        const ResolvedFont f = ResolveFont(font);
         widget_.textfont(f.face);
         widget_.textsize(f.size);
         widget_.textcolor(f.color);

@@ -1,4 +1,4 @@
-#include "FltkIcon.h"
+#include "Icon.h"
 
 #include "runtime/Resources.h"
 

@@ -1,4 +1,4 @@
-#include "FltkSelection.h"
+#include "Selection.h"
 
 // The window the toolkit owns selections with is one of its internals.
 #define FL_INTERNALS

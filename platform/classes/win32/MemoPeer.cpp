@@ -1,4 +1,4 @@
-#include "Win32Peer.h"
+#include "Peer.h"
 
 #include <algorithm>
 #include <optional>

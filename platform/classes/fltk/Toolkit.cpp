@@ -1,7 +1,7 @@
 #include "backend/Backend.h"
 
-#include "FltkTextDriver.h"
-#include "FltkToolkit.h"
+#include "TextDriver.h"
+#include "Toolkit.h"
 #include "runtime/Exception.h"
 
 #include <FL/Fl.H>

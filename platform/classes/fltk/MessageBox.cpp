@@ -1,6 +1,6 @@
 #include "backend/Backend.h"
 
-#include "FltkToolkit.h"
+#include "Toolkit.h"
 #include "classes/TestHooks.h"
 
 #include <FL/Fl.H>

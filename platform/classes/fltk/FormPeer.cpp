@@ -1,9 +1,9 @@
 #include "backend/Backend.h"
 
-#include "FltkFrame.h"
-#include "FltkIcon.h"
-#include "FltkPeer.h"
-#include "FltkStyle.h"
+#include "Frame.h"
+#include "Icon.h"
+#include "Peer.h"
+#include "Style.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
@@ -63,7 +63,7 @@ public:
 
     void SetFont(const TFont& font) override
     {
-        const FlFont f = ToFlFont(font);
+        const ResolvedFont f = ResolveFont(font);
         window_.labelfont(f.face);
     }
 
