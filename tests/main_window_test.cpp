@@ -1,5 +1,6 @@
 // The main window on a real X server, driven with real input events.
 #include "MainWindowFixture.h"
+#include "XScreen.h"
 #include "classes/Application.h"
 #include "classes/TestHooks.h"
 
@@ -39,6 +40,17 @@ TEST_F(MainWindowTest, OpensAsTheFormDescriptionSays)
     EXPECT_EQ(Form1->TabOrderedControls(), tabOrder);
     EXPECT_TRUE(Form1->Button1->Focused());
     EXPECT_EQ(Application->MainForm(), Form1);
+}
+
+// The description asks for the system's button-face colour: the window's
+// client area is painted as the button's face is.
+TEST_F(MainWindowTest, TheWindowHasTheColourOfTheButtonsFace)
+{
+    const Snapshot shot(window_);
+    ASSERT_TRUE(shot.Valid());
+    const unsigned long face = shot.Rgb(176 + 5, 72 + 12); // inside the frame, short of the caption
+    EXPECT_EQ(shot.Rgb(20, 20), face);
+    EXPECT_EQ(shot.Rgb(176 + 37, 72 + 60), face);
 }
 
 TEST_F(MainWindowTest, TheButtonIsWhereTheDescriptionPutsIt)

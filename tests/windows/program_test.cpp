@@ -119,6 +119,19 @@ TEST_F(WindowsProgramTest, OpensAsTheFormDescriptionSays)
     EXPECT_FALSE(memoStyle & (WS_VSCROLL | WS_HSCROLL | ES_READONLY));
 }
 
+// The description asks for the system's button-face colour, whatever the
+// desktop's theme makes it.
+TEST_F(WindowsProgramTest, TheWindowHasTheSystemsButtonFaceColour)
+{
+    POINT at{20, 20};
+    ClientToScreen(form_, &at);
+    HDC screen = GetDC(nullptr);
+    COLORREF seen = CLR_INVALID;
+    EXPECT_TRUE(WaitUntil([&] { return (seen = GetPixel(screen, at.x, at.y)) == GetSysColor(COLOR_BTNFACE); }))
+        << std::hex << "seen " << seen << ", button face " << GetSysColor(COLOR_BTNFACE);
+    ReleaseDC(nullptr, screen);
+}
+
 TEST_F(WindowsProgramTest, TabOrderIsButtonThenMemoAndTheButtonStartsFocused)
 {
     EXPECT_EQ(Focus(), button_);

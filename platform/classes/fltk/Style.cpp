@@ -9,16 +9,15 @@ namespace fltk_backend {
 
 Fl_Color ToFlColor(TColor color)
 {
-    if (color & kSystemColorFlag) {
-        switch (color) {
-        case clBtnFace: return FL_BACKGROUND_COLOR;
-        case clWindow: return FL_BACKGROUND2_COLOR;
-        default: return FL_FOREGROUND_COLOR;
-        }
+    if (!color.IsSystem())
+        return fl_rgb_color(color.Red(), color.Green(), color.Blue());
+    switch (color.Named()) {
+    case TSystemColor::BtnFace: return FL_BACKGROUND_COLOR;
+    case TSystemColor::Window: return FL_BACKGROUND2_COLOR;
+    case TSystemColor::BtnText:
+    case TSystemColor::WindowText: return FL_FOREGROUND_COLOR;
     }
-    const auto rgb = static_cast<std::uint32_t>(color);
-    return fl_rgb_color(static_cast<uchar>(rgb & 0xFF), static_cast<uchar>((rgb >> 8) & 0xFF),
-                        static_cast<uchar>((rgb >> 16) & 0xFF));
+    return FL_FOREGROUND_COLOR;
 }
 
 namespace {

@@ -27,11 +27,22 @@ void RegisterFormClass()
     (void)registered;
 }
 
+int SystemColorIndex(TSystemColor named)
+{
+    switch (named) {
+    case TSystemColor::BtnFace: return COLOR_BTNFACE;
+    case TSystemColor::BtnText: return COLOR_BTNTEXT;
+    case TSystemColor::Window: return COLOR_WINDOW;
+    case TSystemColor::WindowText: return COLOR_WINDOWTEXT;
+    }
+    return COLOR_BTNFACE;
+}
+
 COLORREF ToColorRef(TColor color)
 {
-    if (color & kSystemColorFlag)
-        return GetSysColor(color & 0xFF);
-    return static_cast<COLORREF>(color & 0xFFFFFF);
+    if (color.IsSystem())
+        return GetSysColor(SystemColorIndex(color.Named()));
+    return RGB(color.Red(), color.Green(), color.Blue());
 }
 
 class Win32FormPeer final : public Win32Control<backend::FormPeer> {
