@@ -8,7 +8,7 @@
 
 TApplication* Application = nullptr;
 
-TApplication::TApplication(TComponent* owner) : TComponent(owner), title_(backend::ProgramName()) {}
+TApplication::TApplication(TComponent* owner) : TComponent(owner) {}
 
 TApplication::~TApplication() = default;
 
@@ -55,7 +55,7 @@ void TApplication::ProcessMessages()
 
 void TApplication::ShowException(const Exception& exception)
 {
-    backend::ShowMessageBox(title_.view(), exception.Message.view());
+    backend::ShowMessageBox(backend::ProgramName(), exception.Message.view());
 }
 
 void TApplication::HandleException() noexcept

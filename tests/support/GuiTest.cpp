@@ -4,6 +4,8 @@
 
 #include <sched.h>
 
+#include <filesystem>
+#include <string>
 #include <thread>
 
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
@@ -36,7 +38,9 @@ void PinToCurrentProcessor()
 
 void DismissMessageBoxWithEnter(const XDriver& x)
 {
-    if (auto box = x.WaitForWindow(Application->Title().str(), std::chrono::seconds(30)))
+    // Titled with the program's name: this test program's file name.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+    if (auto box = x.WaitForWindow(self, std::chrono::seconds(30)))
         x.Focus(*box);
     x.Key("Return");
 }

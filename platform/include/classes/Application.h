@@ -35,9 +35,9 @@ public:
     bool Terminated() const noexcept { return terminated_; }
 
     TForm* MainForm() const noexcept { return mainForm_; }
-    const AnsiString& Title() const noexcept { return title_; }
 
-    // A modal message box with the exception's message and an OK button.
+    // A modal message box with the exception's message and an OK button,
+    // titled with the program's name.
     void ShowException(const Exception& exception);
     // What the platform does with an exception that escapes an event handler:
     // shows it and goes on. Must be called from inside a catch handler.
@@ -51,7 +51,6 @@ private:
 
     TForm* mainForm_ = nullptr;
     const TComponent* mainFormComponent_ = nullptr;
-    AnsiString title_;
     bool terminated_ = false;
 };
 

@@ -25,8 +25,6 @@ public:
     const AnsiString& Name() const noexcept { return name_; }
     void SetName(const AnsiString& name) { name_ = name; }
 
-    int ComponentCount() const noexcept { return static_cast<int>(components_.size()); }
-    TComponent* Components(int index) const { return components_.at(static_cast<std::size_t>(index)); }
     TComponent* FindComponent(const AnsiString& name) const;
 
     static const ComponentClass ClassInfo;
