@@ -1,10 +1,7 @@
 #include "classes/Application.h"
 
 #include "backend/Backend.h"
-#include "classes/TestHooks.h"
 #include "runtime/Units.h"
-
-#include <new>
 
 TApplication* Application = nullptr;
 
@@ -14,7 +11,7 @@ TApplication::~TApplication() = default;
 
 void TApplication::Initialize()
 {
-    backend::InitializeToolkit();
+    RaisingOutOfMemory([] { backend::InitializeToolkit(); });
 }
 
 void TApplication::AdoptForm(TForm& form)
@@ -35,22 +32,23 @@ void TApplication::ComponentRemoved(const TComponent* component) noexcept
 
 void TApplication::Run()
 {
-    test_hooks::CountMessageLoopEntry();
-    if (!mainForm_)
-        return;
-    mainForm_->Show();
-    // Only closing the main window ends the loop: minimised, on another
-    // desktop or unmapped by the window manager, it is still the main window.
-    while (!terminated_) {
-        backend::WaitMessage();
+    RaisingOutOfMemory([this] {
         if (!mainForm_)
-            terminated_ = true;
-    }
+            return;
+        mainForm_->Show();
+        // Only closing the main window ends the loop: minimised, on another
+        // desktop or unmapped by the window manager, it is still the main window.
+        while (!terminated_) {
+            backend::WaitMessage();
+            if (!mainForm_)
+                terminated_ = true;
+        }
+    });
 }
 
 void TApplication::ProcessMessages()
 {
-    backend::ProcessMessages();
+    RaisingOutOfMemory([] { backend::ProcessMessages(); });
 }
 
 void TApplication::ShowException(const Exception& exception)
@@ -65,9 +63,9 @@ void TApplication::HandleException() noexcept
             throw;
         } catch (const Exception& exception) {
             ShowException(exception);
-        } catch (const std::bad_alloc&) {
-            ShowException(EOutOfMemory());
         } catch (...) {
+            // As the entry function does: nothing of a foreign object is
+            // shown, and the platform's own failures are all Exceptions.
             ShowException(Exception(""));
         }
     } catch (...) {

@@ -239,9 +239,11 @@ void TForm::Show()
 void TForm::Close()
 {
     try {
-        FormPeer().Hide();
-        if (Application && Application->MainForm() == this)
-            Application->Terminate();
+        RaisingOutOfMemory([this] {
+            FormPeer().Hide();
+            if (Application && Application->MainForm() == this)
+                Application->Terminate();
+        });
     } catch (...) {
         Application->HandleException();
     }

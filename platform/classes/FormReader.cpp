@@ -99,12 +99,14 @@ private:
 
 void ReadFormDescription(TForm& form, const FormClass& formClass, std::string_view text, std::string_view sourceName)
 {
-    ParsedObject root;
-    try {
-        root = ParseFormDescription(text);
-    } catch (const EFormSyntax& error) {
-        throw Exception(AnsiString("Error reading " + std::string(sourceName) + ", line " + std::to_string(error.Line) +
-                                   ": " + error.Message.str()));
-    }
-    Loader(form, formClass, sourceName).Load(root);
+    RaisingOutOfMemory([&] {
+        ParsedObject root;
+        try {
+            root = ParseFormDescription(text);
+        } catch (const EFormSyntax& error) {
+            throw Exception(AnsiString("Error reading " + std::string(sourceName) + ", line " +
+                                       std::to_string(error.Line) + ": " + error.Message.str()));
+        }
+        Loader(form, formClass, sourceName).Load(root);
+    });
 }

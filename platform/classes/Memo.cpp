@@ -6,33 +6,40 @@
 
 #include <string>
 
-// The memo's lines, kept in the native control itself.
+// The memo's lines, kept in the native control itself. Memory that runs out
+// in any of them is raised as EOutOfMemory.
 class TMemoLines final : public TStrings {
 public:
     explicit TMemoLines(TMemo& memo) : memo_(memo) {}
 
     int Add(const AnsiString& line) override
     {
-        test_hooks::LineAllocationPoint();
-        return memo_.MemoPeer().AppendLine(line.view());
+        return RaisingOutOfMemory([&] {
+            test_hooks::LineAllocationPoint();
+            return memo_.MemoPeer().AppendLine(line.view());
+        });
     }
 
     int Count() const override { return memo_.MemoPeer().LineCount(); }
 
     AnsiString Strings(int index) const override
     {
-        auto& peer = memo_.MemoPeer();
-        if (index < 0 || index >= peer.LineCount())
-            throw Exception(AnsiString("List index out of bounds (" + std::to_string(index) + ")"));
-        return AnsiString(peer.Line(index));
+        return RaisingOutOfMemory([&] {
+            auto& peer = memo_.MemoPeer();
+            if (index < 0 || index >= peer.LineCount())
+                throw Exception(AnsiString("List index out of bounds (" + std::to_string(index) + ")"));
+            return AnsiString(peer.Line(index));
+        });
     }
 
     AnsiString Text() const override
     {
-        std::string text = memo_.MemoPeer().Text();
-        if (!text.empty() && text.back() != '\n')
-            text += '\n';
-        return AnsiString(std::move(text));
+        return RaisingOutOfMemory([&] {
+            std::string text = memo_.MemoPeer().Text();
+            if (!text.empty() && text.back() != '\n')
+                text += '\n';
+            return AnsiString(std::move(text));
+        });
     }
 
     // The break that ends the last line is not put into the control, which
@@ -42,10 +49,13 @@ public:
         std::string_view view = text.view();
         if (!view.empty() && view.back() == '\n')
             view.remove_suffix(1);
-        memo_.MemoPeer().SetText(view);
+        RaisingOutOfMemory([&] { memo_.MemoPeer().SetText(view); });
     }
 
-    void Clear() override { memo_.MemoPeer().SetText({}); }
+    void Clear() override
+    {
+        RaisingOutOfMemory([&] { memo_.MemoPeer().SetText({}); });
+    }
 
 private:
     TMemo& memo_;
@@ -62,13 +72,15 @@ TMemo::~TMemo() = default;
 
 void TMemo::SetLinesStrings(const std::vector<std::string>& lines)
 {
-    std::string text;
-    for (const auto& line : lines) {
-        if (&line != &lines.front())
-            text += '\n';
-        text += line;
-    }
-    MemoPeer().SetText(text);
+    RaisingOutOfMemory([&] {
+        std::string text;
+        for (const auto& line : lines) {
+            if (&line != &lines.front())
+                text += '\n';
+            text += line;
+        }
+        MemoPeer().SetText(text);
+    });
 }
 
 std::unique_ptr<backend::ControlPeer> TMemo::CreatePeer(backend::FormPeer& parent)

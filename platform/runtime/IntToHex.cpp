@@ -1,5 +1,7 @@
 #include "runtime/IntToHex.h"
 
+#include "runtime/Exception.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -44,7 +46,8 @@ void IntToHexInto(int value, int digits, char* out) noexcept
 
 AnsiString IntToHex(int value, int digits)
 {
-    std::string text(static_cast<std::size_t>(IntToHexLength(value, digits)), '0');
+    std::string text = RaisingOutOfMemory(
+        [&] { return std::string(static_cast<std::size_t>(IntToHexLength(value, digits)), '0'); });
     IntToHexInto(value, digits, text.data());
     return AnsiString(std::move(text));
 }

@@ -21,10 +21,12 @@ public:
     template <class T>
     void CreateForm(T*& reference)
     {
-        std::unique_ptr<T> form(new T(this));
-        form->LoadDescription(T::ClassInfo);
-        reference = form.release();
-        AdoptForm(*reference);
+        RaisingOutOfMemory([&] {
+            std::unique_ptr<T> form(new T(this));
+            form->LoadDescription(T::ClassInfo);
+            reference = form.release();
+            AdoptForm(*reference);
+        });
     }
 
     // Shows the main window and runs the message loop until it is closed.
@@ -40,7 +42,9 @@ public:
     // titled with the program's name.
     void ShowException(const Exception& exception);
     // What the platform does with an exception that escapes an event handler:
-    // shows it and goes on. Must be called from inside a catch handler.
+    // shows it as the entry function would (an Exception its message,
+    // anything else an empty one) and goes on. Must be called from inside a
+    // catch handler.
     void HandleException() noexcept;
 
 protected:

@@ -7,7 +7,8 @@
 
 // The 8-bit string value that the program passes around. Copies are cheap
 // enough for our line lengths; the value owns its characters and releases
-// them on every exit path, exceptions included.
+// them on every exit path, exceptions included. Where making or growing one
+// runs out of memory, it raises EOutOfMemory.
 class AnsiString {
 public:
     AnsiString() = default;
@@ -15,6 +16,11 @@ public:
     AnsiString(const char* data, std::size_t length);
     explicit AnsiString(std::string text) noexcept;
     explicit AnsiString(std::string_view text);
+    AnsiString(const AnsiString& other);
+    AnsiString(AnsiString&& other) noexcept = default;
+    AnsiString& operator=(const AnsiString& other);
+    AnsiString& operator=(AnsiString&& other) noexcept = default;
+    ~AnsiString() = default;
 
     const char* c_str() const noexcept { return text_.c_str(); }
     int Length() const noexcept { return static_cast<int>(text_.size()); }

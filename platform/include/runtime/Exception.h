@@ -3,9 +3,14 @@
 #include "runtime/AnsiString.h"
 
 #include <exception>
+#include <new>
+#include <utility>
 
-// Base of the program's exception family. Only the entry function and the
-// platform's event dispatch catch it; everything else lets it pass.
+// Base of the program's exception family. The entry function shows what
+// escapes start-up and the message loop; the platform's event dispatch
+// (TApplication::HandleException) shows what escapes an event handler and
+// goes on. The form reader catches its own errors only to say where in the
+// description they are, and throws them on. Everything else lets them pass.
 class Exception : public std::exception {
 public:
     explicit Exception(const AnsiString& message);
@@ -15,8 +20,22 @@ public:
     AnsiString Message;
 };
 
-// Raised where an allocation failed, so that callers see one family.
+// What the platform's own operations raise when memory runs out, so that
+// the failure reads the same wherever it is shown. Making one takes no
+// memory: its message fits in the string's own storage.
 class EOutOfMemory : public Exception {
 public:
     EOutOfMemory();
 };
+
+// Runs one of the platform's operations with an allocation that fails in
+// it raised as EOutOfMemory.
+template <class Operation>
+decltype(auto) RaisingOutOfMemory(Operation&& operation)
+{
+    try {
+        return std::forward<Operation>(operation)();
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+}

@@ -1,0 +1,36 @@
+#include "FailingAllocator.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+bool allocationsFail = false;
+}
+
+MemoryRunOut::MemoryRunOut()
+{
+    allocationsFail = true;
+}
+
+MemoryRunOut::~MemoryRunOut()
+{
+    allocationsFail = false;
+}
+
+void* operator new(std::size_t size)
+{
+    if (!allocationsFail)
+        if (void* block = std::malloc(size ? size : 1))
+            return block;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
