@@ -27,7 +27,7 @@ work=build/fuzz/corpus-work
 mkdir -p "$work"
 status=0
 LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp" \
-    tests/with-xvfb.sh build/fuzz/bin/form_reader_fuzz -max_total_time="${FUZZ_SECONDS:-60}" -timeout=10 \
+    build/fuzz/bin/form_reader_fuzz -max_total_time="${FUZZ_SECONDS:-60}" -timeout=10 \
     -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1 -artifact_prefix="$PWD/build/fuzz/" \
     "$work" tests/fuzz/corpus >build/fuzz/fuzz.log 2>&1 || status=$?
 grep -E "^(stat::|Done|SUMMARY|artifact_prefix|==[0-9]+==ERROR)" build/fuzz/fuzz.log || true
