@@ -90,11 +90,6 @@ TEST_F(DpiTest, WindowControlsAndFontFollowXftDpi)
         Open();
         ASSERT_TRUE(Form1);
         EXPECT_EQ(Form1->ScreenDpi(), dpi);
-        // The description's figures stay as they are; only the screen's change.
-        EXPECT_EQ(Form1->PixelsPerInch(), 96);
-        EXPECT_EQ(Form1->Button1->Left(), 176);
-        EXPECT_EQ(Form1->Memo1->Width(), 409);
-        EXPECT_EQ(Form1->Font().Height, -11);
 
         const auto frame = x.Frame(window_); // the window itself when no window manager frames it
         const Box expectedFrame = Scaled(kFrame, dpi);

@@ -2,6 +2,7 @@
 #include "classes/Form.h"
 #include "classes/FormReader.h"
 #include "classes/Memo.h"
+#include "headless/Headless.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,21 @@ TEST(FormReaderTest, BuildsTheFormItDescribes)
     EXPECT_EQ(form.TabOrderedControls()[0], form.Memo1); // tab order, not the order written
     form.Button1->Click();
     EXPECT_EQ(form.clicks, 1);
+
+    // What was read has reached the native window and its controls.
+    ASSERT_EQ(headless::Forms().size(), 1u);
+    const headless::Form& window = *headless::Forms().front();
+    EXPECT_EQ(window.Caption(), "It's");
+    EXPECT_EQ(window.Bounds().left, -5);
+    ASSERT_TRUE(window.Font());
+    EXPECT_TRUE(window.Font()->Style.bold && window.Font()->Style.italic);
+    const headless::Button* button = window.FindButton();
+    const headless::Memo* memo = window.FindMemo();
+    ASSERT_TRUE(button && memo);
+    EXPECT_EQ(button->Caption(), "Button1");
+    EXPECT_EQ(button->Bounds().width, 75);
+    EXPECT_EQ(memo->Text(), "one\ntwo\nthree");
+    EXPECT_EQ(window.TabOrder(), (std::vector<headless::Control*>{window.FindMemo(), window.FindButton()}));
 }
 
 struct BrokenCase {

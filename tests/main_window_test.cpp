@@ -13,6 +13,8 @@ namespace {
 
 using MainWindowTest = MainWindowFixture;
 
+// What the description says of the window's model is checked without a
+// display (form_model_test.cpp); here, where the real window is on the screen.
 TEST_F(MainWindowTest, OpensAsTheFormDescriptionSays)
 {
     const auto frame = x.Frame(window_); // the window itself when no window manager frames it
@@ -20,26 +22,6 @@ TEST_F(MainWindowTest, OpensAsTheFormDescriptionSays)
     EXPECT_EQ(frame.y, 125);
     EXPECT_EQ(frame.width, 928);
     EXPECT_EQ(frame.height, 480);
-    EXPECT_EQ(Form1->Caption(), AnsiString("Form1"));
-    EXPECT_EQ(Form1->Color(), clBtnFace);
-    EXPECT_EQ(Form1->Font().Name, AnsiString("MS Sans Serif"));
-    EXPECT_EQ(Form1->Font().Height, -11);
-
-    EXPECT_EQ(Form1->Button1->Caption(), AnsiString("Button1"));
-    EXPECT_EQ(Form1->Button1->Left(), 176);
-    EXPECT_EQ(Form1->Button1->Top(), 72);
-    EXPECT_EQ(Form1->Button1->Width(), 75);
-    EXPECT_EQ(Form1->Button1->Height(), 25);
-    EXPECT_EQ(Form1->Memo1->Left(), 320);
-    EXPECT_EQ(Form1->Memo1->Top(), 72);
-    EXPECT_EQ(Form1->Memo1->Width(), 409);
-    EXPECT_EQ(Form1->Memo1->Height(), 89);
-    EXPECT_EQ(Lines(*Form1->Memo1), std::vector<std::string>{"Memo1"});
-
-    const std::vector<TControl*> tabOrder{Form1->Button1, Form1->Memo1};
-    EXPECT_EQ(Form1->TabOrderedControls(), tabOrder);
-    EXPECT_TRUE(Form1->Button1->Focused());
-    EXPECT_EQ(Application->MainForm(), Form1);
 }
 
 // The description asks for the system's button-face colour: the window's

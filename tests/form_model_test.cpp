@@ -1,0 +1,228 @@
+// The main window's model as its description builds it, and what the
+// native window and controls are given of it, on the headless backend: no
+// display. What only a real toolkit shows (frames, pixels, real input) is
+// tested on X.
+#include "FormDescription.h"
+#include "Unit1.h"
+#include "classes/Application.h"
+#include "headless/Headless.h"
+#include "runtime/Units.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace backend {
+// Found by argument-dependent lookup, as the checks below need them.
+static bool operator==(const Bounds& a, const Bounds& b)
+{
+    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+}
+
+[[maybe_unused]] static void PrintTo(const Bounds& b, std::ostream* out)
+{
+    *out << "{" << b.left << ", " << b.top << ", " << b.width << ", " << b.height << "}";
+}
+} // namespace backend
+
+namespace {
+
+// A length of the description on a screen of `dpi`, to the nearest pixel.
+int Scaled(int length, int dpi)
+{
+    return (length * dpi + 48) / 96; // lengths here are positive
+}
+
+backend::Bounds Scaled(const DescribedObject& object, int dpi)
+{
+    return {Scaled(object.Left(), dpi), Scaled(object.Top(), dpi), Scaled(object.Width(), dpi),
+            Scaled(object.Height(), dpi)};
+}
+
+class FormModelTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        InitializeUnits();
+        Application->Initialize();
+    }
+    static void TearDownTestSuite() { FinalizeUnits(); }
+
+    void TearDown() override
+    {
+        delete Form1;
+        Form1 = nullptr;
+        headless::Reset();
+    }
+
+    // Creates the main window as start-up does, on a screen of `dpi`, and shows it.
+    void Open(int dpi = 96)
+    {
+        headless::SetScreenDpi(dpi);
+        Application->CreateForm<TForm1>(Form1);
+        Form1->Show();
+        ASSERT_EQ(headless::Forms().size(), 1u);
+        window_ = headless::Forms().front();
+        button_ = window_->FindButton();
+        memo_ = window_->FindMemo();
+        ASSERT_TRUE(button_ && memo_);
+    }
+
+    const std::string_view text_ = EmbeddedMainFormDescription();
+    const DescribedObject form_ = DescribedObjectNamed(text_, "Form1");
+    const DescribedObject button1_ = DescribedObjectNamed(text_, "Button1");
+    const DescribedObject memo1_ = DescribedObjectNamed(text_, "Memo1");
+    headless::Form* window_ = nullptr;
+    headless::Button* button_ = nullptr;
+    headless::Memo* memo_ = nullptr;
+};
+
+TEST_F(FormModelTest, TheMainWindowIsWhatItsDescriptionSays)
+{
+    Open();
+    EXPECT_EQ(Application->MainForm(), Form1);
+    EXPECT_TRUE(window_->Visible());
+    EXPECT_EQ(Form1->Caption().str(), form_.String("Caption"));
+    EXPECT_EQ(window_->Caption(), form_.String("Caption"));
+    ASSERT_EQ(form_.Raw("Color"), "clBtnFace");
+    EXPECT_EQ(Form1->Color(), clBtnFace);
+    EXPECT_EQ(window_->Color(), clBtnFace);
+
+    // Positions and sizes, at the density the description is laid out at.
+    ASSERT_EQ(form_.Int("PixelsPerInch"), 96);
+    const struct {
+        const TControl& control;
+        const DescribedObject& described;
+        const headless::Control& native;
+    } placed[] = {{*Form1, form_, *window_}, {*Form1->Button1, button1_, *button_}, {*Form1->Memo1, memo1_, *memo_}};
+    for (const auto& [control, described, native] : placed) {
+        SCOPED_TRACE(control.Name().str());
+        EXPECT_EQ(control.Left(), described.Left());
+        EXPECT_EQ(control.Top(), described.Top());
+        EXPECT_EQ(control.Width(), described.Width());
+        EXPECT_EQ(control.Height(), described.Height());
+        EXPECT_EQ(native.Bounds(), Scaled(described, 96));
+    }
+
+    // One font, as read, for the window and every control on it.
+    const TFont& font = Form1->Font();
+    EXPECT_EQ(font.Name.str(), form_.String("Font.Name"));
+    EXPECT_EQ(font.Height, form_.Int("Font.Height"));
+    ASSERT_EQ(form_.Raw("Font.Color"), "clWindowText");
+    EXPECT_EQ(font.Color, clWindowText);
+    ASSERT_EQ(form_.Raw("Font.Charset"), "DEFAULT_CHARSET");
+    EXPECT_EQ(font.Charset, TFontCharset::Default);
+    ASSERT_EQ(form_.Raw("Font.Style"), "[]");
+    EXPECT_EQ(font.Style, TFontStyles{});
+    for (const headless::Control* native : {static_cast<const headless::Control*>(window_),
+                                            static_cast<const headless::Control*>(button_),
+                                            static_cast<const headless::Control*>(memo_)}) {
+        ASSERT_TRUE(native->Font());
+        EXPECT_EQ(native->Font()->Name, font.Name);
+        EXPECT_EQ(native->Font()->Height, font.Height);
+        EXPECT_EQ(native->Font()->Color, font.Color);
+        EXPECT_EQ(native->Font()->Style, font.Style);
+    }
+
+    EXPECT_EQ(Form1->Button1->Caption().str(), button1_.String("Caption"));
+    EXPECT_EQ(button_->Caption(), button1_.String("Caption"));
+    const std::vector<std::string> lines{Form1->Memo1->Lines->Strings(0).str()};
+    EXPECT_EQ(Form1->Memo1->Lines->Count(), 1);
+    EXPECT_EQ(lines, memo1_.lists.at("Lines.Strings"));
+    EXPECT_EQ(memo_->Text(), memo1_.lists.at("Lines.Strings").front());
+}
+
+TEST_F(FormModelTest, TabGoesByTabOrderAndTheFirstHasTheFocus)
+{
+    ASSERT_LT(button1_.Int("TabOrder"), memo1_.Int("TabOrder"));
+    Open();
+    const std::vector<TControl*> order{Form1->Button1, Form1->Memo1};
+    EXPECT_EQ(Form1->TabOrderedControls(), order);
+    const std::vector<headless::Control*> nativeOrder{button_, memo_};
+    EXPECT_EQ(window_->TabOrder(), nativeOrder);
+    EXPECT_TRUE(button_->HasFocus());
+    EXPECT_TRUE(Form1->Button1->Focused());
+    EXPECT_FALSE(Form1->Memo1->Focused());
+
+    // Given another order later, the window is given it too.
+    Form1->Button1->SetTabOrder(2);
+    const std::vector<TControl*> reordered{Form1->Memo1, Form1->Button1};
+    EXPECT_EQ(Form1->TabOrderedControls(), reordered);
+    const std::vector<headless::Control*> nativeReordered{memo_, button_};
+    EXPECT_EQ(window_->TabOrder(), nativeReordered);
+}
+
+// The properties keep the description's figures; only the native window
+// and its controls get the screen's.
+TEST_F(FormModelTest, AScreenOfAnotherDensityScalesOnlyWhatTheNativeWindowGets)
+{
+    for (const int dpi : {96, 120, 144, 192, 240}) {
+        SCOPED_TRACE("dpi " + std::to_string(dpi));
+        Open(dpi);
+        EXPECT_EQ(Form1->ScreenDpi(), dpi);
+        EXPECT_EQ(Form1->PixelsPerInch(), form_.Int("PixelsPerInch"));
+        EXPECT_EQ(Form1->Left(), form_.Left());
+        EXPECT_EQ(Form1->Button1->Width(), button1_.Width());
+        EXPECT_EQ(Form1->Memo1->Height(), memo1_.Height());
+        EXPECT_EQ(Form1->Font().Height, form_.Int("Font.Height"));
+
+        EXPECT_EQ(window_->Bounds(), Scaled(form_, dpi));
+        EXPECT_EQ(button_->Bounds(), Scaled(button1_, dpi));
+        EXPECT_EQ(memo_->Bounds(), Scaled(memo1_, dpi));
+        // A negative height (without internal leading) scales as its magnitude does.
+        const int height = form_.Int("Font.Height");
+        ASSERT_LT(height, 0);
+        for (const headless::Control* native : {static_cast<const headless::Control*>(window_),
+                                                static_cast<const headless::Control*>(button_),
+                                                static_cast<const headless::Control*>(memo_)}) {
+            ASSERT_TRUE(native->Font());
+            EXPECT_EQ(native->Font()->Height, -Scaled(-height, dpi));
+        }
+        delete Form1;
+        Form1 = nullptr;
+    }
+}
+
+// Where the user has taken the window to a screen of another density, the
+// controls and the font follow it, and the window takes the frame that the
+// system suggests there, not the description's position.
+TEST_F(FormModelTest, MovedToAScreenOfAnotherDensityTheControlsFollow)
+{
+    Open(96);
+    const backend::Bounds suggested{1200, 40, Scaled(form_.Width(), 144) + 3, Scaled(form_.Height(), 144) - 2};
+    window_->MoveToScreen(144, suggested);
+    EXPECT_EQ(Form1->ScreenDpi(), 144);
+    EXPECT_EQ(window_->Bounds(), suggested);
+    EXPECT_EQ(button_->Bounds(), Scaled(button1_, 144));
+    EXPECT_EQ(memo_->Bounds(), Scaled(memo1_, 144));
+    EXPECT_EQ(memo_->Font()->Height, -Scaled(-form_.Int("Font.Height"), 144));
+    EXPECT_EQ(Form1->Button1->Left(), button1_.Left());
+
+    // Back on a screen like the first, everything is as it was opened.
+    window_->MoveToScreen(96, Scaled(form_, 96));
+    EXPECT_EQ(window_->Bounds(), Scaled(form_, 96));
+    EXPECT_EQ(button_->Bounds(), Scaled(button1_, 96));
+    EXPECT_EQ(memo_->Font()->Height, form_.Int("Font.Height"));
+
+    // A move that keeps the density changes nothing.
+    const int changes = window_->BoundsChanges() + button_->BoundsChanges() + memo_->FontChanges();
+    window_->MoveToScreen(96, suggested);
+    EXPECT_EQ(window_->BoundsChanges() + button_->BoundsChanges() + memo_->FontChanges(), changes);
+    EXPECT_EQ(window_->Bounds(), Scaled(form_, 96));
+}
+
+TEST_F(FormModelTest, ClosingTheMainWindowEndsTheMessageLoop)
+{
+    Open();
+    headless::Post([this] { button_->Click(); });
+    headless::Post([this] { window_->RequestClose(); });
+    Application->Run();
+    EXPECT_FALSE(window_->Visible());
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_EQ(headless::MessageLoopWaits(), 2);
+    EXPECT_EQ(Form1->Memo1->Lines->Count(), 9);
+    EXPECT_TRUE(headless::MessageBoxes().empty());
+}
+
+} // namespace
