@@ -90,7 +90,8 @@ protected:
 class Form : public Control {
 public:
     const std::string& Caption() const noexcept { return caption_; }
-    TColor Color() const noexcept { return color_; }
+    // Empty until the class library gives the window a colour.
+    const std::optional<TColor>& Color() const noexcept { return color_; }
     bool Visible() const noexcept { return visible_; }
     // The controls on the form, in the order they were created.
     const std::vector<Control*>& Controls() const noexcept { return controls_; }
@@ -112,7 +113,7 @@ protected:
     ~Form() override;
 
     std::string caption_;
-    TColor color_ = 0;
+    std::optional<TColor> color_;
     bool visible_ = false;
     std::vector<Control*> tabOrder_;
     std::function<void()> onCloseRequest_;
