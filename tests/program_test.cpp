@@ -12,6 +12,17 @@ using namespace std::chrono_literals;
 namespace {
 // Memo1's text area, inside its sunken border, in window coordinates.
 const XDriver::Rect kMemoText{320 + 4, 72 + 4, 409 - 8, 89 - 8};
+
+// How many lines of text the message of an error box shows, read once the box
+// is drawn: its first drawing puts its background, its message and its
+// button on the screen in one go. The message is the area above the OK button.
+int MessageLinesShown(const XDriver& x, unsigned long box)
+{
+    if (!x.AwaitSentinel([] {}, [&] { return x.TextLines(box, {4, 4, 1, 1}) == 0; }))
+        return -1; // never drawn
+    const auto size = x.Geometry(box);
+    return x.TextLines(box, {20, 16, size.width - 40, size.height - 70});
+}
 } // namespace
 
 TEST(ProgramTest, EscapeLeavesItRunningAndClosingEndsItWithZero)
@@ -50,17 +61,74 @@ TEST(ProgramTest, TheWindowShowsTheProgramsIcon)
     EXPECT_EQ(program.WaitForExit(10s), 0);
 }
 
-TEST(ProgramTest, ABrokenFormDescriptionIsShownOnceAndEndsWithZero)
+// A start-up that fails: the one box says why (nothing of a thrown object
+// that is not an Exception), no window comes, and the program ends with 0.
+struct FailingStart {
+    const char* path;
+    const char* title; // the program's name
+    bool saysWhy;
+};
+void PrintTo(const FailingStart& start, std::ostream* out)
+{
+    *out << start.title;
+}
+
+class StartUpFailureTest : public testing::TestWithParam<FailingStart> {};
+
+TEST_P(StartUpFailureTest, IsShownOnceAndEndsWithZero)
 {
     XDriver x;
-    ChildProcess program(BROKEN_FORM_PROGRAM_PATH);
-    auto box = x.WaitForWindow("cpuidview_broken_form", 30s); // the box has the program's name
+    ChildProcess program(GetParam().path);
+    auto box = x.WaitForWindow(GetParam().title, 30s);
     ASSERT_TRUE(box);
     EXPECT_FALSE(x.FindWindow("Form1"));
+    const int lines = MessageLinesShown(x, *box);
+    if (GetParam().saysWhy)
+        EXPECT_GE(lines, 1);
+    else
+        EXPECT_EQ(lines, 0) << "text of the thrown object shown";
     x.Focus(*box);
     x.Key("Return");
     EXPECT_EQ(program.WaitForExit(10s), 0); // a second box would keep it running
     EXPECT_FALSE(x.FindWindow("Form1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, StartUpFailureTest,
+                         testing::Values(FailingStart{BROKEN_FORM_PROGRAM_PATH, "cpuidview_broken_form", true},
+                                         FailingStart{FOREIGN_THROW_PROGRAM_PATH, "cpuidview_foreign_throw", false}),
+                         [](const testing::TestParamInfo<FailingStart>& info) {
+                             return std::string(info.param.title).substr(std::string("cpuidview_").size());
+                         });
+
+// The first click fails after three lines, as memory running out in the
+// platform fails it: the box says so over the window, and once it is closed
+// the window takes clicks as before.
+TEST(ProgramTest, AClickThatFailsIsShownOverTheWindowWhichGoesOn)
+{
+    XDriver x;
+    ChildProcess program(FAILING_CLICK_PROGRAM_PATH);
+    auto window = x.WaitForWindow("Form1", 30s);
+    ASSERT_TRUE(window);
+    x.Focus(*window);
+    x.Key("space");
+    auto box = x.WaitForWindow("cpuidview_failing_click", 30s);
+    ASSERT_TRUE(box);
+    EXPECT_GE(MessageLinesShown(x, *box), 1);
+    EXPECT_TRUE(x.FindWindow("Form1"));
+    // "Memo1" and leaves 1 to 3, drawn as the box's loop draws what changed
+    EXPECT_TRUE(x.AwaitSentinel([] {}, [&] { return x.TextLines(*window, kMemoText) == 4; }))
+        << x.TextLines(*window, kMemoText) << " lines";
+    x.Focus(*box);
+    x.Key("Return");
+    ASSERT_TRUE(x.AwaitSentinel(
+        [&] {
+            x.Focus(*window);
+            x.Key("space");
+        },
+        [&] { return x.TextLines(*window, kMemoText) > 4; }));
+    EXPECT_FALSE(x.FindWindow("cpuidview_failing_click"));
+    x.RequestClose(*window);
+    EXPECT_EQ(program.WaitForExit(10s), 0);
 }
 
 // An Enter that comes as soon as the start-up error box is on the screen.

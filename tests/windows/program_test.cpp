@@ -281,16 +281,71 @@ TEST(WindowsCpuidTest, TheInstructionMatchesTheIndependentReading)
                   << ", not in the program's lines\n";
 }
 
-TEST(WindowsStartUpTest, ABrokenFormDescriptionIsShownOnceAndEndsWithZero)
+// A start-up that fails: the one box says why (nothing of a thrown object
+// that is not an Exception), no window comes, and the program ends with 0.
+struct FailingStart {
+    const char* program; // also the box's title
+    const char* message;
+};
+void PrintTo(const FailingStart& start, std::ostream* out)
 {
-    ProgramUnderTest program("cpuidview_broken_form.exe");
-    HWND box = program.WaitForWindow("cpuidview_broken_form"); // titled with the program's name
+    *out << start.program;
+}
+
+class WindowsStartUpTest : public testing::TestWithParam<FailingStart> {};
+
+TEST_P(WindowsStartUpTest, TheFailureIsShownOnceAndItEndsWithZero)
+{
+    ProgramUnderTest program(std::string(GetParam().program) + ".exe");
+    HWND box = program.WaitForWindow(GetParam().program); // titled with the program's name
     ASSERT_TRUE(box);
     EXPECT_EQ(ClassOf(box), "#32770");
-    EXPECT_EQ(TextOf(GetDlgItem(box, 0xFFFF)), BROKEN_FORM_MESSAGE);
+    ASSERT_TRUE(GetDlgItem(box, 0xFFFF)) << "no message in the box";
+    EXPECT_EQ(TextOf(GetDlgItem(box, 0xFFFF)), GetParam().message);
     EXPECT_FALSE(program.WaitForWindow("Form1", 0));
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(program.WaitForExit(), 0u); // a second box would keep it running
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, WindowsStartUpTest,
+                         testing::Values(FailingStart{"cpuidview_broken_form", BROKEN_FORM_MESSAGE},
+                                         FailingStart{"cpuidview_foreign_throw", ""}),
+                         [](const testing::TestParamInfo<FailingStart>& info) {
+                             return std::string(info.param.program).substr(std::string("cpuidview_").size());
+                         });
+
+// The first click fails after three lines, as memory running out in the
+// platform fails it: the box says so over the window, which takes no input
+// while it is up, and once it is closed the window goes on as before.
+TEST(WindowsClickFailureTest, IsShownOverTheWindowWhichGoesOn)
+{
+    ProgramUnderTest program("cpuidview_failing_click.exe");
+    HWND form = program.WaitForWindow("Form1");
+    ASSERT_TRUE(form);
+    const auto children = ChildrenInZOrder(form);
+    ASSERT_EQ(children.size(), 2u);
+    HWND button = children[0], memo = children[1];
+
+    PostMessageA(button, BM_CLICK, 0, 0); // posted: a sent one would wait for the box to close
+    HWND box = program.WaitForWindow("cpuidview_failing_click");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(ClassOf(box), "#32770");
+    EXPECT_EQ(TextOf(GetDlgItem(box, 0xFFFF)), "Out of memory");
+    EXPECT_FALSE(IsWindowEnabled(form));
+    auto lines = SplitLines(TextOf(memo));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "Memo1");
+    for (int leaf = 1; leaf <= 3; ++leaf)
+        EXPECT_EQ(lines[static_cast<std::size_t>(leaf)], Expected(leaf)) << "leaf " << leaf;
+
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box) && IsWindowEnabled(form); }));
+    SendMessageA(button, BM_CLICK, 0, 0);
+    lines = SplitLines(TextOf(memo));
+    ASSERT_EQ(lines.size(), 12u);
+    ExpectLeafLines(lines, 4);
+    PostMessageA(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.WaitForExit(), 0u);
 }
 
 TEST(WindowsExecutableTest, CarriesTheFormDescriptionAndTheIcon)
