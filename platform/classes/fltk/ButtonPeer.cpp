@@ -1,5 +1,6 @@
 #include "backend/Backend.h"
 
+#include "Accessible.h"
 #include "Peer.h"
 #include "Style.h"
 
@@ -129,6 +130,7 @@ private:
 
     std::string caption_;
     std::function<void()> onClick_;
+    std::unique_ptr<Accessible> accessible_ = MakeAccessibleButton(widget_);
 };
 
 } // namespace

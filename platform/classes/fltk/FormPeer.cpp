@@ -1,5 +1,6 @@
 #include "backend/Backend.h"
 
+#include "Accessible.h"
 #include "Frame.h"
 #include "Icon.h"
 #include "Peer.h"
@@ -153,6 +154,7 @@ private:
     backend::Bounds outer_;
     backend::Bounds client_;  // what was asked of the toolkit for the client area
     FrameExtents extents_;    // the window manager's frame, as last known
+    std::unique_ptr<Accessible> accessible_ = MakeAccessibleFrame(window_);
 };
 
 } // namespace

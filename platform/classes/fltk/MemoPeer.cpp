@@ -1,5 +1,6 @@
 #include "backend/Backend.h"
 
+#include "Accessible.h"
 #include "Drop.h"
 #include "Peer.h"
 #include "Selection.h"
@@ -272,6 +273,8 @@ private:
         std::unique_ptr<char, decltype(&std::free)> text(buffer.text_range(start, end), &std::free);
         return std::string(text.get(), static_cast<std::size_t>(end - start));
     }
+
+    std::unique_ptr<Accessible> accessible_ = MakeAccessibleText(widget_);
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "backend/Backend.h"
 
+#include "Accessible.h"
 #include "TextDriver.h"
 #include "Toolkit.h"
 #include "runtime/Exception.h"
@@ -100,6 +101,7 @@ void backend::InitializeToolkit()
     Fl_Window::default_xclass(fltk_backend::ProgramName().c_str());
     Fl::scheme(nullptr);
     Fl::visible_focus(1);
+    fltk_backend::StartAccessibility();
 }
 
 void backend::ProcessMessages()

@@ -1,0 +1,88 @@
+#pragma once
+
+// What the FLTK backend and its accessibility module say to each other.
+// The module (libcpuidview_accessibility, loaded only when an accessibility
+// bus answers) puts the window on that bus; it sees no toolkit type, only
+// these nodes, which the backend implements over its widgets. Text offsets
+// here are bytes of UTF-8; the module turns them into characters.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fltk_backend::accessibility {
+
+enum class Role { Frame, PushButton, Text };
+
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// One window or control as the bus sees it. Everything is read when it is
+// asked for: nothing here is a copy of the form's model.
+class Node {
+public:
+    virtual Role Kind() const = 0;
+    virtual std::string Name() const = 0;
+    // Children in the order that Tab moves through them.
+    virtual std::vector<Node*> Children() const { return {}; }
+    virtual Node* Parent() const = 0;
+    virtual Rect ScreenBounds() const = 0;
+    virtual bool Showing() const = 0;
+    virtual bool Focused() const = 0;
+    // The window holds the keyboard's focus.
+    virtual bool Active() const { return false; }
+    virtual bool GrabFocus() = 0;
+
+    // A push button: clicked as the mouse would, on the loop's next turn.
+    virtual void Click() {}
+
+    // Text.
+    virtual std::string Text() const { return {}; }
+    virtual int Caret() const { return 0; }
+    virtual void SetCaret(int /*offset*/) {}
+    // False when nothing is selected.
+    virtual bool Selection(int& /*start*/, int& /*end*/) const { return false; }
+    virtual void Select(int /*start*/, int /*end*/) {}
+    virtual void Insert(int /*offset*/, std::string_view /*text*/) {}
+    virtual void Erase(int /*start*/, int /*end*/) {}
+
+protected:
+    ~Node() = default;
+};
+
+struct PollFd {
+    int fd = -1;
+    bool read = false;
+    bool write = false;
+    bool urgent = false;
+};
+
+// The module's side. The backend runs the whole of it on its one GUI thread.
+class Bridge {
+public:
+    virtual ~Bridge() = default;
+    // A window the program has made; its controls are found through it.
+    virtual void AddWindow(Node& window) = 0;
+    // The node is going away: nothing may be asked of it afterwards.
+    virtual void Remove(Node& node) = 0;
+    virtual void TextInserted(Node& node, int offset, std::string_view text) = 0;
+    virtual void TextErased(Node& node, int offset, std::string_view erased) = 0;
+    // Runs just before the backend's loop waits: reports what changed since
+    // (focus, caret, selection, a window shown), handles the bus's work
+    // that is ready, and fills `fds` with what to wait for: the module looks
+    // at them itself on its next turn, the loop has only to wake for them.
+    // Returns the longest wait in milliseconds, or -1 for none.
+    virtual int BeforeWait(std::vector<PollFd>& fds) = 0;
+};
+
+// The module's one entry point, looked up by name after it is loaded.
+// Returns null (with nothing printed) when the bus cannot be joined.
+using StartFunction = Bridge* (*)(const char* programName);
+inline constexpr const char* kStartSymbol = "cpuidview_accessibility_start";
+inline constexpr const char* kModuleFile = "libcpuidview_accessibility.so";
+
+} // namespace fltk_backend::accessibility

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs a command with a D-Bus session bus and an accessibility bus of its
+# own, on the X screen that DISPLAY names, as a desktop gives them to its
+# programs: the bus's launcher names the accessibility bus on the screen's
+# root window (AT_SPI_BUS), where the program looks for it.
+#   tests/accessibility/with-a11y-bus.sh command [args...]
+set -euo pipefail
+if [ -z "${WITH_A11Y_BUS_INSIDE:-}" ]; then
+    exec env WITH_A11Y_BUS_INSIDE=1 dbus-run-session -- "$0" "$@"
+fi
+unset WITH_A11Y_BUS_INSIDE
+launcher=
+for candidate in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
+    [ -x "$candidate" ] && launcher=$candidate && break
+done
+if [ -z "$launcher" ]; then
+    echo "with-a11y-bus.sh: no at-spi-bus-launcher (scripts/install-deps.sh test installs at-spi2-core)" >&2
+    exit 3
+fi
+home=$(mktemp -d)
+export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/run"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+"$launcher" --launch-immediately >"$home/launcher.log" 2>&1 &
+pid=$!
+cleanup() {
+    set +e
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    # The root window's name goes with the bus, or a later program would look for it there.
+    xprop -root -remove AT_SPI_BUS 2>/dev/null
+    rm -rf "$home"
+}
+trap cleanup EXIT
+for _ in $(seq 200); do
+    xprop -root AT_SPI_BUS 2>/dev/null | grep -q = && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+done
+if ! xprop -root AT_SPI_BUS 2>/dev/null | grep -q =; then
+    echo "with-a11y-bus.sh: the accessibility bus did not start" >&2
+    cat "$home/launcher.log" >&2
+    exit 1
+fi
+"$@"
