@@ -1,6 +1,9 @@
 // Start-up: from exec to the window mapped on the screen, and the resident
 // memory then, for cpuidview and for the least FLTK program with the same
-// window, started in turn on the same private X server.
+// window, started in turn on the same private X server. With --with-bus the
+// screen must have an accessibility bus (tests/accessibility/with-a11y-bus.sh),
+// which cpuidview then joins before its window is shown. Either way it also
+// times the check by which cpuidview decides whether there is a bus.
 #include "ChildProcess.h"
 
 #include <X11/Xlib.h>
@@ -67,17 +70,48 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// The program's own question: is an accessibility bus named on the root window?
+bool BusNamed(Display* display)
+{
+    const Atom name = XInternAtom(display, "AT_SPI_BUS", True);
+    if (name == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display), name, 0, 0, False, AnyPropertyType,
+                                          &type, &format, &items, &remaining, &data);
+    if (data)
+        XFree(data);
+    return status == Success && type != None && remaining > 0;
+}
+
+double BusCheckMicroseconds(Display* display)
+{
+    const int checks = 1000;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < checks; ++i)
+        BusNamed(display);
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / checks;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: startup_bench CPUIDVIEW MINIMAL_PROGRAM\n");
+    const bool withBus = argc == 4 && std::string(argv[3]) == "--with-bus";
+    if (argc != 3 && !withBus) {
+        std::fprintf(stderr, "usage: startup_bench CPUIDVIEW MINIMAL_PROGRAM [--with-bus]\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "no X display\n");
+        return 1;
+    }
+    if (BusNamed(display) != withBus) {
+        std::fprintf(stderr, withBus ? "no accessibility bus on this screen\n" : "this screen has an accessibility bus\n");
         return 1;
     }
     const int rounds = 30;
@@ -96,7 +130,10 @@ int main(int argc, char** argv)
     std::printf("program          exec to mapped (ms, median of %d)  resident then (KiB)\n", rounds);
     std::printf("cpuidview        %8.2f                          %8.0f\n", t, m);
     std::printf("minimal FLTK     %8.2f                          %8.0f\n", tm, mm);
-    std::printf("start-up: time %.3f x, memory %.3f x the minimal program (goal: at most 1.1 each)\n", t / tm, m / mm);
+    std::printf("start-up %s: time %.3f x, memory %.3f x the minimal program (goal: at most 1.1 each)\n",
+                withBus ? "with an accessibility bus" : "without an accessibility bus", t / tm, m / mm);
+    std::printf("the check for a bus: %.1f us (%s)\n", BusCheckMicroseconds(display),
+                withBus ? "there is one" : "there is none");
     XCloseDisplay(display);
     return 0;
 }

@@ -13,5 +13,8 @@ echo "== 2. The click at scale =="
 tests/with-xvfb.sh "$bin/click_bench"
 echo "== 3. Start-up =="
 tests/with-xvfb.sh "$bin/startup_bench" "$PWD/$bin/cpuidview" "$PWD/$bin/minimal_window"
+echo "== 3b. Start-up on a screen with an accessibility bus =="
+tests/with-xvfb.sh tests/accessibility/with-a11y-bus.sh \
+    "$bin/startup_bench" "$PWD/$bin/cpuidview" "$PWD/$bin/minimal_window" --with-bus
 echo "== 4. The Windows click under Wine =="
 scripts/bench-windows.sh

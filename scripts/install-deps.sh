@@ -3,15 +3,18 @@
 # are not installed yet. Usage: scripts/install-deps.sh run|test|windows|bench|package
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libfltk1.3-dev fonts-dejavu-core)
+# Every Linux build makes the accessibility module too (the package and fuzz presets as well).
+packages=(cmake g++ make pkg-config libfltk1.3-dev fonts-dejavu-core libatk1.0-dev libatk-bridge2.0-dev)
 # The run, test and bench commands all configure the linux preset, and with
 # it every test: what that configure step looks for goes here, once for all.
 linux_preset=(libgtest-dev libxtst-dev libpng-dev)
+# A session with an accessibility bus of its own, and a screen reader's view of it.
+a11y_bus=(dbus at-spi2-core)
 case "${1:-run}" in
     run) packages+=("${linux_preset[@]}" xvfb x11-utils imagemagick) ;;
-    test) packages+=("${linux_preset[@]}" xvfb x11-utils clang libclang-rt-14-dev llvm openbox twm cpuid desktop-file-utils xclip strace) ;;
+    test) packages+=("${linux_preset[@]}" xvfb x11-utils clang libclang-rt-14-dev llvm openbox twm cpuid desktop-file-utils xclip strace "${a11y_bus[@]}" python3-pyatspi) ;;
     windows) packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest wine wine32 xvfb) ;;
-    bench) packages+=("${linux_preset[@]}" xvfb libbenchmark-dev x11-utils) ;;
+    bench) packages+=("${linux_preset[@]}" xvfb libbenchmark-dev x11-utils "${a11y_bus[@]}") ;;
     package) packages+=(dpkg-dev file) ;;
     *) echo "usage: $0 run|test|windows|bench|package" >&2; exit 2 ;;
 esac

@@ -22,7 +22,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 echo "== the package's fields and files"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for needed in libc6 libfltk1.3 libstdc++6 libx11-6; do
+for needed in libc6 libfltk1.3 libstdc++6 libx11-6 libatk1.0-0 libatk-bridge2.0-0; do
     tr ',' '\n' <<<"$depends" | awk '{print $1}' | grep -Fqx "$needed" || fail "Depends lacks $needed"
 done
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
@@ -31,6 +31,7 @@ for file in ./usr/bin/cpuidview ./usr/share/applications/cpuidview.desktop; do
 done
 grep -Eq '^\./usr/lib/.*/libcpuidview_runtime\.so$' <<<"$files" || fail "the package lacks the run-time library"
 grep -Eq '^\./usr/lib/.*/libcpuidview_classes\.so$' <<<"$files" || fail "the package lacks the class library"
+grep -Eq '^\./usr/lib/.*/libcpuidview_accessibility\.so$' <<<"$files" || fail "the package lacks the accessibility module"
 icon=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/cpuidview.desktop | sed -n 's/^Icon=//p')
 [ -n "$icon" ] || fail "the desktop entry names no icon"
 grep -Eq "^\./usr/share/(icons|pixmaps)/.*${icon##*/}" <<<"$files" ||

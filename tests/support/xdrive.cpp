@@ -2,6 +2,8 @@
 //   xdrive click TITLE X Y     click at X,Y inside the window titled TITLE
 //   xdrive close TITLE         ask the window to close, as a window manager does
 //   xdrive wait TITLE          wait up to 10 s for the window to be mapped
+//   xdrive key TITLE KEYSYM... press and let go each key in turn, with the
+//                              window focused ("a", "Tab", "space", "Return" ...)
 //   xdrive lines TITLE N X Y W H
 //                              wait up to 10 s for the area at X,Y (W by H) of the
 //                              window to show at least N lines of dark text
@@ -15,7 +17,7 @@
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: xdrive click TITLE X Y | close TITLE | wait TITLE | lines TITLE N X Y W H\n");
+        std::fprintf(stderr, "usage: xdrive click TITLE X Y | key TITLE KEYSYM... | close TITLE | wait TITLE | lines TITLE N X Y W H\n");
         return 2;
     }
     const std::string command = argv[1];
@@ -38,6 +40,10 @@ int main(int argc, char** argv)
                              x.TextLines(*window, area), wanted);
                 return 1;
             }
+        } else if (command == "key" && argc >= 4) {
+            x.Focus(*window);
+            for (int i = 3; i < argc; ++i)
+                x.Key(argv[i]);
         } else if (command == "close") {
             x.RequestClose(*window);
         } else if (command != "wait") {

@@ -77,6 +77,9 @@ public:
     // at them itself on its next turn, the loop has only to wake for them.
     // Returns the longest wait in milliseconds, or -1 for none.
     virtual int BeforeWait(std::vector<PollFd>& fds) = 0;
+    // Runs after each of the toolkit's events: what the user's key or click
+    // changed is reported before the next one changes it again.
+    virtual void AfterEvent() = 0;
 };
 
 // The module's one entry point, looked up by name after it is loaded.

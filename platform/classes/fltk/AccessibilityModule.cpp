@@ -98,6 +98,11 @@ public:
     void TextInserted(Node& node, int offset, std::string_view text) override;
     void TextErased(Node& node, int offset, std::string_view erased) override;
     int BeforeWait(std::vector<PollFd>& fds) override;
+    void AfterEvent() override
+    {
+        if (!inside_)
+            Report();
+    }
 
 private:
     struct Seen {
@@ -778,8 +783,8 @@ void Module::TextErased(Node& node, int offset, std::string_view erased)
 }
 
 // What the toolkit does not announce is compared with what was last seen,
-// each time before the loop waits: the focus, a window shown or hidden,
-// the caret and the selection.
+// after each of its events and before the loop waits: the focus, a window
+// shown or hidden, the caret and the selection.
 void Module::Report()
 {
     Node* lost = nullptr;

@@ -69,6 +69,14 @@ std::vector<a11y::PollFd> watched;
 void Woken(int, void*) {}
 void TimedOut(void*) {}
 
+int AfterEvent(int event, Fl_Window* window)
+{
+    const int handled = Fl::handle_(event, window);
+    if (bridge)
+        bridge->AfterEvent();
+    return handled;
+}
+
 void BeforeWait(void*)
 {
     std::vector<a11y::PollFd> fds;
@@ -287,8 +295,10 @@ void StartAccessibility()
     if (!start)
         return;
     bridge = start(backend::ProgramName().c_str());
-    if (bridge)
-        Fl::add_check(&BeforeWait);
+    if (!bridge)
+        return;
+    Fl::add_check(&BeforeWait);
+    Fl::event_dispatch(&AfterEvent);
 }
 
 std::unique_ptr<Accessible> MakeAccessibleFrame(Fl_Window& window)

@@ -1,0 +1,283 @@
+#!/usr/bin/python3
+"""The program as a screen reader finds it: a client of the accessibility bus
+(pyatspi) reads the window, presses the button, reads the lines, edits the
+memo and follows the focus, while the program runs as users start it.
+
+    accessibility_test.py PROGRAM FORM CPUID_READING XDRIVE [unittest arguments]
+
+Bus: on an X screen whose accessibility bus is up (with-a11y-bus.sh).
+NoBus: on a screen without one; the program must not even load the module.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import time
+import unittest
+
+PROGRAM, FORM, CPUID_READING, XDRIVE = sys.argv[1:5]
+del sys.argv[1:5]
+MODULE = "libcpuidview_accessibility.so"
+CPU = min(os.sched_getaffinity(0))
+
+
+def read_form(path):
+    """The form description's objects: name, class, caption and tab order."""
+    objects, current = [], None
+    with open(path, encoding="latin-1") as description:
+        text = description.read()
+    for line in text.splitlines():
+        line = line.strip()
+        m = re.match(r"object (\w+): (\w+)$", line)
+        if m:
+            current = {"name": m.group(1), "class": m.group(2), "caption": None, "tab": None}
+            objects.append(current)
+            continue
+        m = re.match(r"(Caption|TabOrder) = (.*)$", line)
+        if m and current is not None:
+            value = m.group(2)
+            if m.group(1) == "Caption":
+                current["caption"] = value.strip("'")
+            else:
+                current["tab"] = int(value)
+    return objects[0], sorted(objects[1:], key=lambda o: o["tab"])
+
+
+def expected_lines():
+    """Leaves 1 to 8 as someone else's code reads them on our processor."""
+    lines = []
+    for leaf in range(1, 9):
+        eax, ebx, ecx, edx = subprocess.run([CPUID_READING, str(CPU), str(leaf), "0"], check=True,
+                                            capture_output=True, text=True).stdout.split()
+        lines.append((eax + ebx + edx + ecx).upper())
+    return lines
+
+
+def start_program():
+    return subprocess.Popen(["taskset", "-c", str(CPU), PROGRAM], stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True)
+
+
+def stop_program(process):
+    process.terminate()
+    out, err = process.communicate(timeout=10)
+    return out + err
+
+
+def mapped_files(pid):
+    with open(f"/proc/{pid}/maps") as maps:
+        return maps.read()
+
+
+def wait_for_window(title):
+    subprocess.run([XDRIVE, "wait", title], check=True)
+
+
+class NoBus(unittest.TestCase):
+    """Without an accessibility bus the module stays on the disk."""
+
+    def test_without_a_bus_nothing_is_loaded_and_nothing_printed(self):
+        form, _ = read_form(FORM)
+        process = start_program()
+        try:
+            wait_for_window(form["caption"])
+            maps = mapped_files(process.pid)
+            self.assertNotIn(MODULE, maps)
+            self.assertNotIn("libatk", maps)
+            self.assertNotIn("libdbus", maps)
+        finally:
+            self.assertEqual(stop_program(process), "")
+
+
+class Bus(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        import pyatspi
+        from gi.repository import GLib
+        cls.pyatspi = pyatspi
+        cls.context = GLib.MainContext.default()
+        cls.form, cls.controls = read_form(FORM)
+        cls.lines = expected_lines()
+
+    def setUp(self):
+        self.events = []
+        self.listening = ["object:text-changed", "object:text-caret-moved", "object:state-changed:focused"]
+        self.pyatspi.Registry.registerEventListener(self.heard, *self.listening)
+        self.process = start_program()
+        self.app = self.wait(self.find_application, "the program on the bus")
+        self.frame = self.wait(lambda: next((c for c in self.app if c and c.name == self.form["caption"]), None),
+                               "its frame")
+        self.wait(lambda: self.frame.getState().contains(self.pyatspi.STATE_SHOWING), "the frame showing")
+        self.button = self.child("TButton")
+        self.memo = self.child("TMemo")
+
+    def tearDown(self):
+        self.pyatspi.Registry.deregisterEventListener(self.heard, *self.listening)
+        printed = stop_program(self.process)
+        self.assertEqual(printed, "", "the program printed something")
+
+    # --- helpers -------------------------------------------------------------
+
+    def heard(self, event):
+        try:
+            role = event.source.getRoleName()
+        except Exception:  # a source that has gone
+            role = None
+        self.events.append((event.type, role, event.detail1, event.detail2, event.any_data))
+
+    def pump(self):
+        while self.context.iteration(False):
+            pass
+
+    def wait(self, find, what, seconds=15):
+        deadline = time.monotonic() + seconds
+        while True:
+            self.pump()
+            found = find()
+            if found:
+                return found
+            if time.monotonic() > deadline:
+                self.fail(f"no {what} after {seconds} s; events: {self.events[-20:]}")
+            time.sleep(0.02)
+
+    def find_application(self):
+        for app in self.pyatspi.Registry.getDesktop(0):
+            try:
+                if app is not None and app.get_process_id() == self.process.pid:
+                    return app
+            except Exception:
+                pass
+        return None
+
+    def child(self, cls):
+        index = [c["class"] for c in self.controls].index(cls)
+        return self.frame.getChildAtIndex(index)
+
+    def text(self):
+        return self.memo.queryText().getText(0, -1)
+
+    def text_lines(self):
+        """The memo's lines, read a line at a time as a screen reader does."""
+        text = self.memo.queryText()
+        lines, offset, count = [], 0, text.characterCount
+        while offset < count:
+            line, start, end = text.getStringAtOffset(offset, self.pyatspi.TEXT_GRANULARITY_LINE)
+            self.assertEqual(start, offset)
+            self.assertGreater(end, start)
+            lines.append(line.rstrip("\n"))
+            offset = end
+        return lines
+
+    def heard_of(self, kind, role=None):
+        return [e for e in self.events if e[0].startswith(kind) and (role is None or e[1] == role)]
+
+    def click(self):
+        action = self.button.queryAction()
+        before = len(self.text_lines())
+        self.assertTrue(action.doAction(0))
+        self.wait(lambda: len(self.text_lines()) >= before + 8, "eight new lines")
+        return self.text_lines()
+
+    def press(self, *keys):
+        subprocess.run([XDRIVE, "key", self.form["caption"], *keys], check=True)
+
+    # --- tests ---------------------------------------------------------------
+
+    def test_the_window_as_its_description_says(self):
+        self.assertEqual(self.frame.getRole(), self.pyatspi.ROLE_FRAME)
+        roles = {"TButton": self.pyatspi.ROLE_PUSH_BUTTON, "TMemo": self.pyatspi.ROLE_TEXT}
+        self.assertEqual(self.frame.childCount, len(self.controls))
+        for index, control in enumerate(self.controls):  # in tab order
+            child = self.frame.getChildAtIndex(index)
+            self.assertEqual(child.getRole(), roles[control["class"]], control["name"])
+            if control["caption"] is not None:
+                self.assertEqual(child.name, control["caption"])
+            self.assertEqual(child.parent, self.frame)
+            self.assertEqual(child.getIndexInParent(), index)
+        action = self.button.queryAction()
+        self.assertEqual([action.getName(i) for i in range(action.nActions)], ["click"])
+        states = self.memo.getState()
+        for state in (self.pyatspi.STATE_EDITABLE, self.pyatspi.STATE_MULTI_LINE, self.pyatspi.STATE_FOCUSABLE):
+            self.assertTrue(states.contains(state), state)
+        self.assertEqual(self.text_lines(), ["Memo1"])
+        frame_box = self.frame.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        button_box = self.button.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        self.assertTrue(frame_box.x <= button_box.x < frame_box.x + frame_box.width)
+        self.assertTrue(frame_box.y <= button_box.y < frame_box.y + frame_box.height)
+
+    def test_click_action_appends_this_processors_lines_and_says_so(self):
+        lines = self.click()
+        self.assertEqual(lines, ["Memo1"] + self.lines)
+        self.wait(lambda: len(self.heard_of("object:text-changed:insert", "text")) >= 8, "eight insert events")
+        inserts = self.heard_of("object:text-changed:insert", "text")
+        self.assertEqual(len(inserts), 8)
+        # Each says where it went and what it was: together they are the click's text.
+        offset = len("Memo1")
+        for (_, _, start, length, inserted), line in zip(inserts, self.lines):
+            self.assertEqual((start, length, inserted), (offset, len(line) + 1, "\n" + line))
+            offset += length
+        # A second click runs the same path: eight more, the first ones kept.
+        self.assertEqual(self.click(), ["Memo1"] + self.lines * 2)
+
+    def test_text_typed_through_the_bus_is_the_users_and_is_kept(self):
+        editable = self.memo.queryEditableText()
+        self.assertTrue(editable.insertText(5, " and a reader's words", len(" and a reader's words")))
+        self.wait(lambda: self.heard_of("object:text-changed:insert", "text"), "the insert event")
+        self.assertEqual(self.heard_of("object:text-changed:insert", "text")[0][2:],
+                         (5, len(" and a reader's words"), " and a reader's words"))
+        lines = self.click()
+        self.assertEqual(lines, ["Memo1 and a reader's words"] + self.lines)
+        self.assertTrue(editable.deleteText(0, 6))
+        self.wait(lambda: self.heard_of("object:text-changed:delete", "text"), "the delete event")
+        self.assertEqual(self.heard_of("object:text-changed:delete", "text")[0][2:], (0, 6, "Memo1 "))
+        self.assertEqual(self.text_lines(), ["and a reader's words"] + self.lines)
+        # Characters beyond ASCII count as characters, not bytes.
+        self.assertTrue(editable.insertText(0, "Grüße ", len("Grüße ".encode())))  # the bus counts its bytes
+        self.wait(lambda: self.text().startswith("Grüße and"), "the words with umlauts")
+        self.assertEqual(self.memo.queryText().characterCount, len(self.text()))
+        self.assertEqual(self.text_lines()[0], "Grüße and a reader's words")
+
+    def test_the_users_keys_move_the_caret_and_change_the_text(self):
+        text = self.memo.queryText()
+        self.assertTrue(self.memo.queryComponent().grabFocus())
+        self.wait(lambda: self.memo.getState().contains(self.pyatspi.STATE_FOCUSED), "the memo focused")
+        self.assertTrue(text.setCaretOffset(5))
+        self.wait(lambda: [e for e in self.heard_of("object:text-caret-moved", "text") if e[2] == 5], "caret at 5")
+        self.press("x", "y", "BackSpace")
+        self.wait(lambda: self.heard_of("object:text-changed:delete", "text"), "the delete event")
+        self.assertEqual(self.text(), "Memo1x")
+        self.assertEqual(text.caretOffset, 6)
+        inserts = [e[4] for e in self.heard_of("object:text-changed:insert", "text")]
+        deletes = [e[2:] for e in self.heard_of("object:text-changed:delete", "text")]
+        self.assertEqual(inserts, ["x", "y"])
+        self.assertEqual(deletes, [(6, 1, "y")])
+        self.wait(lambda: [e for e in self.heard_of("object:text-caret-moved", "text") if e[2] == 6], "caret at 6")
+        carets = [e[2] for e in self.heard_of("object:text-caret-moved", "text")]
+        self.assertEqual(carets, [5, 6, 7, 6])
+        self.assertEqual(self.click(), ["Memo1x"] + self.lines)
+
+    def test_focus_moves_in_tab_order(self):
+        first, second = self.frame.getChildAtIndex(0), self.frame.getChildAtIndex(1)
+        # Shown, the window gives the focus to the first control in tab order.
+        self.wait(lambda: first.getState().contains(self.pyatspi.STATE_FOCUSED), "the first control focused")
+        self.events.clear()
+        roles = [first.getRoleName(), second.getRoleName()]
+        for step in range(4):  # there and back, twice
+            self.press("Tab")
+            gaining, losing = roles[(step + 1) % 2], roles[step % 2]
+            self.wait(lambda: [e for e in self.heard_of("object:state-changed:focused", gaining) if e[2] == 1],
+                      f"focus on the {gaining}")
+            # The driver's focusing of the window may come first, on a bare screen.
+            focus = [(e[1], e[2]) for e in self.heard_of("object:state-changed:focused")]
+            self.assertEqual(focus[-2:], [(losing, 0), (gaining, 1)])
+            self.events.clear()
+        # Space on the focused button clicks it as the action does.
+        self.press("space")
+        self.wait(lambda: len(self.text_lines()) == 9, "the click's lines")
+        self.assertEqual(self.text_lines(), ["Memo1"] + self.lines)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
