@@ -59,10 +59,15 @@ def start_program():
                             stderr=subprocess.PIPE, text=True)
 
 
-def stop_program(process):
-    process.terminate()
-    out, err = process.communicate(timeout=10)
-    return out + err
+def stop_program(process, title):
+    """Closes the window as the user would; what the program printed, and how it ended."""
+    subprocess.run([XDRIVE, "close", title], check=True)
+    try:
+        out, err = process.communicate(timeout=15)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        out, err = process.communicate()
+    return out + err, process.returncode
 
 
 def mapped_files(pid):
@@ -87,7 +92,7 @@ class NoBus(unittest.TestCase):
             self.assertNotIn("libatk", maps)
             self.assertNotIn("libdbus", maps)
         finally:
-            self.assertEqual(stop_program(process), "")
+            self.assertEqual(stop_program(process, form["caption"]), ("", 0))
 
 
 class Bus(unittest.TestCase):
@@ -115,8 +120,8 @@ class Bus(unittest.TestCase):
 
     def tearDown(self):
         self.pyatspi.Registry.deregisterEventListener(self.heard, *self.listening)
-        printed = stop_program(self.process)
-        self.assertEqual(printed, "", "the program printed something")
+        # Closed with the module loaded, it ends as it always does, and quietly.
+        self.assertEqual(stop_program(self.process, self.form["caption"]), ("", 0))
 
     # --- helpers -------------------------------------------------------------
 
