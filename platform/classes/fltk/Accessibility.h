@@ -41,7 +41,13 @@ public:
     virtual void Click() {}
 
     // Text.
-    virtual std::string Text() const { return {}; }
+    virtual int TextLength() const { return 0; }
+    virtual std::string Text(int /*start*/, int /*end*/) const { return {}; }
+    std::string Text() const { return Text(0, TextLength()); }
+    // Where the line that holds `offset` starts, and where it ends (at its
+    // line break, or at the end of the text).
+    virtual int LineStart(int offset) const { return offset; }
+    virtual int LineEnd(int offset) const { return offset; }
     virtual int Caret() const { return 0; }
     virtual void SetCaret(int /*offset*/) {}
     // False when nothing is selected.

@@ -57,11 +57,13 @@ int ByteOf(std::string_view text, int index)
     return static_cast<int>(text.size());
 }
 
-int CharacterOf(std::string_view text, int byte)
-{
-    byte = std::clamp(byte, 0, static_cast<int>(text.size()));
-    return CharacterCount(text.substr(0, static_cast<std::size_t>(byte)));
-}
+// How many bytes and characters a text has: kept up to date with each
+// change, so that while the two are equal (ASCII) an offset is the same in
+// both and nothing has to be counted.
+struct Measure {
+    int bytes = -1; // not measured yet
+    int characters = 0;
+};
 
 // --- The objects -------------------------------------------------------------
 
@@ -98,6 +100,10 @@ public:
     void TextInserted(Node& node, int offset, std::string_view text) override;
     void TextErased(Node& node, int offset, std::string_view erased) override;
     int BeforeWait(std::vector<PollFd>& fds) override;
+
+    int CharactersIn(Node& node) { return MeasureOf(node).characters; }
+    int ToCharacter(Node& node, int byte);
+    int ToByte(Node& node, int character);
     void AfterEvent() override
     {
         if (!inside_)
@@ -116,6 +122,7 @@ private:
         int selectionEnd = 0;
     };
 
+    Measure& MeasureOf(Node& node);
     void Report();
     void ReportNode(Node& node);
     void FinishCycle();
@@ -125,6 +132,7 @@ private:
     std::vector<Node*> windows_;
     std::unordered_map<Node*, AtkObject*> objects_;
     std::unordered_map<Node*, Seen> seen_;
+    std::unordered_map<Node*, Measure> measures_;
     Node* focused_ = nullptr;
 
     GMainContext* context_ = nullptr;
@@ -371,20 +379,13 @@ void ActionInit(gpointer iface, gpointer)
     action->get_keybinding = ActionKeyBinding;
 }
 
-// Text: the memo's characters, its caret and selection.
+// Text: the memo's characters, its caret and selection. The text is read
+// piece by piece as asked for, never copied whole for an offset, so that a
+// reader's questions cost the same at the end of 800,000 lines as at the
+// start (as long as the text is ASCII, as the program's lines are).
 gchar* Copy(std::string_view text)
 {
     return g_strndup(text.data(), text.size());
-}
-
-// Characters `start` to `end` (-1: the end) of the text, and their bytes.
-std::string_view Range(std::string_view text, gint start, gint end)
-{
-    const int from = ByteOf(text, start);
-    const int to = end < 0 ? static_cast<int>(text.size()) : ByteOf(text, end);
-    if (to <= from)
-        return {};
-    return text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
 }
 
 gchar* TextGet(AtkText* object, gint start, gint end)
@@ -392,23 +393,34 @@ gchar* TextGet(AtkText* object, gint start, gint end)
     Node* node = NodeOf(object);
     if (!node)
         return g_strdup("");
-    const std::string text = node->Text();
-    return Copy(Range(text, start, end));
+    const int from = theModule->ToByte(*node, start);
+    const int to = end < 0 ? node->TextLength() : theModule->ToByte(*node, end);
+    return Copy(to > from ? node->Text(from, to) : std::string());
 }
 
 gint TextCount(AtkText* object)
 {
     Node* node = NodeOf(object);
-    return node ? CharacterCount(node->Text()) : 0;
+    return node ? theModule->CharactersIn(*node) : 0;
+}
+
+// The bytes of the character that starts at `byte` (at most four of UTF-8).
+std::string CharacterAt(const Node& node, int byte)
+{
+    std::string c = node.Text(byte, std::min(byte + 4, node.TextLength()));
+    std::size_t length = c.empty() ? 0 : 1;
+    while (length < c.size() && Continues(c[length]))
+        ++length;
+    c.resize(length);
+    return c;
 }
 
 gunichar TextCharacter(AtkText* object, gint offset)
 {
     Node* node = NodeOf(object);
-    if (!node)
+    if (!node || offset < 0 || offset >= theModule->CharactersIn(*node))
         return 0;
-    const std::string text = node->Text();
-    const std::string_view c = Range(text, offset, offset + 1);
+    const std::string c = CharacterAt(*node, theModule->ToByte(*node, offset));
     if (c.empty())
         return 0;
     const gunichar u = g_utf8_get_char_validated(c.data(), static_cast<gssize>(c.size()));
@@ -420,7 +432,7 @@ gunichar TextCharacter(AtkText* object, gint offset)
 gint TextCaret(AtkText* object)
 {
     Node* node = NodeOf(object);
-    return node ? CharacterOf(node->Text(), node->Caret()) : 0;
+    return node ? theModule->ToCharacter(*node, node->Caret()) : 0;
 }
 
 gboolean TextSetCaret(AtkText* object, gint offset)
@@ -428,7 +440,7 @@ gboolean TextSetCaret(AtkText* object, gint offset)
     Node* node = NodeOf(object);
     if (!node)
         return FALSE;
-    node->SetCaret(ByteOf(node->Text(), offset));
+    node->SetCaret(theModule->ToByte(*node, offset));
     return TRUE;
 }
 
@@ -439,61 +451,52 @@ bool IsSpace(char c)
 
 // The piece of text of the given granularity around the byte `at`, as
 // bytes [start, end).
-void Piece(std::string_view text, int at, AtkTextGranularity granularity, int& start, int& end)
+void Piece(const Node& node, int at, AtkTextGranularity granularity, int& start, int& end)
 {
-    const int size = static_cast<int>(text.size());
+    const int size = node.TextLength();
     at = std::clamp(at, 0, size);
-    switch (granularity) {
-    case ATK_TEXT_GRANULARITY_CHAR:
+    const int lineStart = node.LineStart(at);
+    const int lineEnd = node.LineEnd(at);
+    // A line, a sentence or a paragraph: one of the memo's lines, with the
+    // break that ends it.
+    start = lineStart;
+    end = lineEnd < size ? lineEnd + 1 : size;
+    if (granularity == ATK_TEXT_GRANULARITY_CHAR) {
         start = at;
-        end = at;
-        if (end < size)
-            ++end;
-        while (end < size && Continues(text[static_cast<std::size_t>(end)]))
-            ++end;
-        return;
-    case ATK_TEXT_GRANULARITY_WORD: {
-        // A word and the spaces after it, up to the next word.
-        start = at;
-        while (start > 0 && !IsSpace(text[static_cast<std::size_t>(start - 1)]))
-            --start;
-        if (at < size && IsSpace(text[static_cast<std::size_t>(at)])) {
-            // between words: the word before this run of spaces
-            while (start > 0 && IsSpace(text[static_cast<std::size_t>(start - 1)]))
-                --start;
-            while (start > 0 && !IsSpace(text[static_cast<std::size_t>(start - 1)]))
-                --start;
-        }
-        end = start;
-        while (end < size && !IsSpace(text[static_cast<std::size_t>(end)]))
-            ++end;
-        while (end < size && IsSpace(text[static_cast<std::size_t>(end)]))
-            ++end;
-        return;
-    }
-    default: {
-        // A line, a sentence or a paragraph: the memo's lines, each with the
-        // break that ends it.
-        const std::size_t before = at == 0 ? std::string_view::npos : text.rfind('\n', static_cast<std::size_t>(at - 1));
-        start = before == std::string_view::npos ? 0 : static_cast<int>(before) + 1;
-        const std::size_t after = text.find('\n', static_cast<std::size_t>(at));
-        end = after == std::string_view::npos ? size : static_cast<int>(after) + 1;
-        return;
-    }
+        end = at + static_cast<int>(CharacterAt(node, at).size());
+    } else if (granularity == ATK_TEXT_GRANULARITY_WORD) {
+        // A word and the spaces after it, up to the next word; words never
+        // cross a line break.
+        const std::string line = node.Text(lineStart, lineEnd);
+        const auto isSpace = [&](int i) { return IsSpace(line[static_cast<std::size_t>(i)]); };
+        const int length = static_cast<int>(line.size());
+        int s = at - lineStart;
+        if (s < length && isSpace(s))
+            while (s > 0 && isSpace(s - 1)) // between words: the word before the spaces
+                --s;
+        while (s > 0 && !isSpace(s - 1))
+            --s;
+        int e = s;
+        while (e < length && !isSpace(e))
+            ++e;
+        while (e < length && isSpace(e))
+            ++e;
+        start = lineStart + s;
+        end = e == length && lineEnd < size ? lineEnd + 1 : lineStart + e;
     }
 }
 
 gchar* TextString(AtkText* object, gint offset, AtkTextGranularity granularity, gint* startOffset, gint* endOffset)
 {
     Node* node = NodeOf(object);
-    const std::string text = node ? node->Text() : std::string();
     int start = 0, end = 0;
-    Piece(text, ByteOf(text, offset), granularity, start, end);
+    if (node)
+        Piece(*node, theModule->ToByte(*node, offset), granularity, start, end);
     if (startOffset)
-        *startOffset = CharacterOf(text, start);
+        *startOffset = node ? theModule->ToCharacter(*node, start) : 0;
     if (endOffset)
-        *endOffset = CharacterOf(text, end);
-    return Copy(std::string_view(text).substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+        *endOffset = node ? theModule->ToCharacter(*node, end) : 0;
+    return Copy(node ? node->Text(start, end) : std::string());
 }
 
 gchar* TextAt(AtkText* object, gint offset, AtkTextBoundary boundary, gint* startOffset, gint* endOffset)
@@ -521,10 +524,9 @@ gchar* TextSelection(AtkText* object, gint index, gint* startOffset, gint* endOf
         *startOffset = *endOffset = 0;
         return nullptr;
     }
-    const std::string text = node->Text();
-    *startOffset = CharacterOf(text, start);
-    *endOffset = CharacterOf(text, end);
-    return Copy(std::string_view(text).substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+    *startOffset = theModule->ToCharacter(*node, start);
+    *endOffset = theModule->ToCharacter(*node, end);
+    return Copy(node->Text(start, end));
 }
 
 gboolean TextSetSelection(AtkText* object, gint index, gint startOffset, gint endOffset)
@@ -532,8 +534,8 @@ gboolean TextSetSelection(AtkText* object, gint index, gint startOffset, gint en
     Node* node = NodeOf(object);
     if (!node || index != 0)
         return FALSE;
-    const std::string text = node->Text();
-    node->Select(ByteOf(text, std::min(startOffset, endOffset)), ByteOf(text, std::max(startOffset, endOffset)));
+    node->Select(theModule->ToByte(*node, std::min(startOffset, endOffset)),
+                 theModule->ToByte(*node, std::max(startOffset, endOffset)));
     return TRUE;
 }
 
@@ -574,7 +576,7 @@ void EditableSetContents(AtkEditableText* object, const gchar* contents)
     Node* node = NodeOf(object);
     if (!node)
         return;
-    node->Erase(0, static_cast<int>(node->Text().size()));
+    node->Erase(0, node->TextLength());
     node->Insert(0, contents ? contents : "");
 }
 
@@ -583,9 +585,10 @@ void EditableInsert(AtkEditableText* object, const gchar* string, gint length, g
     Node* node = NodeOf(object);
     if (!node || !string || !position)
         return;
+    // The bus gives the length in bytes.
     const std::string_view inserted =
-        length < 0 ? std::string_view(string) : std::string_view(string, static_cast<std::size_t>(length));
-    node->Insert(ByteOf(node->Text(), *position), inserted);
+        length < 0 ? std::string_view(string) : std::string_view(string, strnlen(string, static_cast<std::size_t>(length)));
+    node->Insert(theModule->ToByte(*node, *position), inserted);
     *position += CharacterCount(inserted);
 }
 
@@ -594,9 +597,8 @@ void EditableDelete(AtkEditableText* object, gint start, gint end)
     Node* node = NodeOf(object);
     if (!node)
         return;
-    const std::string text = node->Text();
-    const int from = ByteOf(text, start);
-    const int to = end < 0 ? static_cast<int>(text.size()) : ByteOf(text, end);
+    const int from = theModule->ToByte(*node, start);
+    const int to = end < 0 ? node->TextLength() : theModule->ToByte(*node, end);
     if (to > from)
         node->Erase(from, to);
 }
@@ -748,6 +750,7 @@ void Module::Remove(Node& node)
 {
     windows_.erase(std::remove(windows_.begin(), windows_.end(), &node), windows_.end());
     seen_.erase(&node);
+    measures_.erase(&node);
     if (focused_ == &node)
         focused_ = nullptr;
     const auto found = objects_.find(&node);
@@ -762,24 +765,71 @@ void Module::Remove(Node& node)
     g_object_unref(object);
 }
 
+Measure& Module::MeasureOf(Node& node)
+{
+    Measure& measure = measures_[&node];
+    const int length = node.TextLength();
+    if (measure.bytes != length) {
+        measure.bytes = length;
+        measure.characters = CharacterCount(node.Text());
+    }
+    return measure;
+}
+
+int Module::ToCharacter(Node& node, int byte)
+{
+    const Measure& measure = MeasureOf(node);
+    byte = std::clamp(byte, 0, measure.bytes);
+    if (measure.bytes == measure.characters)
+        return byte;
+    if (byte == measure.bytes)
+        return measure.characters;
+    return CharacterCount(node.Text(0, byte));
+}
+
+int Module::ToByte(Node& node, int character)
+{
+    const Measure& measure = MeasureOf(node);
+    character = std::clamp(character, 0, measure.characters);
+    if (measure.bytes == measure.characters)
+        return character;
+    if (character == measure.characters)
+        return measure.bytes;
+    return ByteOf(node.Text(), character);
+}
+
 void Module::TextInserted(Node& node, int offset, std::string_view text)
 {
-    const auto found = objects_.find(&node);
-    if (found == objects_.end() || text.empty())
+    if (text.empty())
         return;
-    const int at = CharacterOf(node.Text(), offset);
+    const int characters = CharacterCount(text);
+    if (Measure& measure = measures_[&node]; measure.bytes >= 0) {
+        measure.bytes += static_cast<int>(text.size());
+        measure.characters += characters;
+    }
+    const auto found = objects_.find(&node);
+    if (found == objects_.end())
+        return;
+    const int at = ToCharacter(node, offset);
     const std::string copy(text);
-    g_signal_emit_by_name(found->second, "text-insert", at, CharacterCount(text), copy.c_str());
+    g_signal_emit_by_name(found->second, "text-insert", at, characters, copy.c_str());
 }
 
 void Module::TextErased(Node& node, int offset, std::string_view erased)
 {
-    const auto found = objects_.find(&node);
-    if (found == objects_.end() || erased.empty())
+    if (erased.empty())
         return;
-    const int at = CharacterOf(node.Text(), offset);
+    const int characters = CharacterCount(erased);
+    if (Measure& measure = measures_[&node]; measure.bytes >= 0) {
+        measure.bytes -= static_cast<int>(erased.size());
+        measure.characters -= characters;
+    }
+    const auto found = objects_.find(&node);
+    if (found == objects_.end())
+        return;
+    const int at = ToCharacter(node, offset);
     const std::string copy(erased);
-    g_signal_emit_by_name(found->second, "text-remove", at, CharacterCount(erased), copy.c_str());
+    g_signal_emit_by_name(found->second, "text-remove", at, characters, copy.c_str());
 }
 
 // What the toolkit does not announce is compared with what was last seen,
@@ -857,7 +907,7 @@ void Module::ReportNode(Node& node)
             seen.selectionStart = start;
             seen.selectionEnd = end;
             if (known && caretMoved)
-                g_signal_emit_by_name(object, "text-caret-moved", CharacterOf(node.Text(), caret));
+                g_signal_emit_by_name(object, "text-caret-moved", ToCharacter(node, caret));
             if (known && selectionChanged)
                 g_signal_emit_by_name(object, "text-selection-changed");
         }

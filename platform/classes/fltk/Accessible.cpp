@@ -12,6 +12,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -217,7 +218,10 @@ public:
     // The memo has no name of its own; its text is what it says.
     std::string Name() const override { return {}; }
 
-    std::string Text() const override { return Range(0, buffer_.length()); }
+    int TextLength() const override { return buffer_.length(); }
+    std::string Text(int start, int end) const override { return Range(start, end); }
+    int LineStart(int offset) const override { return buffer_.line_start(offset); }
+    int LineEnd(int offset) const override { return buffer_.line_end(offset); }
     int Caret() const override { return editor_.insert_position(); }
 
     void SetCaret(int offset) override
@@ -261,6 +265,8 @@ private:
 
     std::string Range(int start, int end) const
     {
+        start = std::clamp(start, 0, buffer_.length());
+        end = std::clamp(end, start, buffer_.length());
         std::unique_ptr<char, decltype(&std::free)> text(buffer_.text_range(start, end), &std::free);
         return std::string(text.get(), static_cast<std::size_t>(end - start));
     }
