@@ -212,6 +212,15 @@ TEST_F(FormModelTest, MovedToAScreenOfAnotherDensityTheControlsFollow)
     EXPECT_EQ(window_->Bounds(), Scaled(form_, 96));
 }
 
+// A loop that nothing could ever wake would hang the suite until CTest
+// gives up on it; it stops at once instead, and says why.
+using FormModelDeathTest = FormModelTest;
+TEST_F(FormModelDeathTest, ALoopWithNothingToRunFailsInsteadOfHanging)
+{
+    Open();
+    EXPECT_DEATH(Application->Run(), "the message loop waits with no task posted");
+}
+
 TEST_F(FormModelTest, ClosingTheMainWindowEndsTheMessageLoop)
 {
     Open();

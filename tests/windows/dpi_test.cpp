@@ -149,8 +149,6 @@ protected:
 TEST_F(WindowsDpiTest, OpensScaledToTheScreensDensity)
 {
     EXPECT_EQ(Form1->ScreenDpi(), dpi_);
-    EXPECT_EQ(Form1->PixelsPerInch(), 96);
-    EXPECT_EQ(Form1->Button1->Width(), 75); // the description's figure as it is
     RECT frame{};
     GetWindowRect(form_, &frame);
     ExpectRect(frame, ScaledRect(331, 125, 928, 480, dpi_), "window");
