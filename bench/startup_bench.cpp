@@ -2,8 +2,8 @@
 // memory then, for cpuidview and for the least FLTK program with the same
 // window, started in turn on the same private X server. With --with-bus the
 // screen must have an accessibility bus (tests/accessibility/with-a11y-bus.sh),
-// which cpuidview then joins before its window is shown. Either way it also
-// times the check by which cpuidview decides whether there is a bus.
+// which cpuidview then joins before its window is shown. Without one it also
+// times the question by which cpuidview finds that there is none.
 #include "ChildProcess.h"
 
 #include <X11/Xlib.h>
@@ -132,8 +132,8 @@ int main(int argc, char** argv)
     std::printf("minimal FLTK     %8.2f                          %8.0f\n", tm, mm);
     std::printf("start-up %s: time %.3f x, memory %.3f x the minimal program (goal: at most 1.1 each)\n",
                 withBus ? "with an accessibility bus" : "without an accessibility bus", t / tm, m / mm);
-    std::printf("the check for a bus: %.1f us (%s)\n", BusCheckMicroseconds(display),
-                withBus ? "there is one" : "there is none");
+    if (!withBus)
+        std::printf("the check that finds no bus: %.1f us\n", BusCheckMicroseconds(display));
     XCloseDisplay(display);
     return 0;
 }

@@ -82,17 +82,30 @@ def wait_for_window(title):
 class NoBus(unittest.TestCase):
     """Without an accessibility bus the module stays on the disk."""
 
-    def test_without_a_bus_nothing_is_loaded_and_nothing_printed(self):
+    def start_and_look(self):
         form, _ = read_form(FORM)
         process = start_program()
         try:
             wait_for_window(form["caption"])
-            maps = mapped_files(process.pid)
-            self.assertNotIn(MODULE, maps)
-            self.assertNotIn("libatk", maps)
-            self.assertNotIn("libdbus", maps)
+            loaded = {line.split()[-1] for line in mapped_files(process.pid).splitlines()
+                      if any(name in line for name in (MODULE, "libatk", "libdbus", "libglib"))}
+            self.assertEqual(loaded, set())
         finally:
             self.assertEqual(stop_program(process, form["caption"]), ("", 0))
+
+    def test_without_a_bus_nothing_is_loaded_and_nothing_printed(self):
+        self.start_and_look()
+
+    def test_a_bus_named_by_a_launcher_that_has_gone_is_no_bus(self):
+        for address in ("unix:path=/nonexistent/at-spi/bus", "unix:abstract=/tmp/dbus-nonexistent-a11y",
+                        "unix:path=/nonexistent/a;unix:abstract=/tmp/dbus-nonexistent-b,guid=0123"):
+            with self.subTest(address=address):
+                subprocess.run(["xprop", "-root", "-f", "AT_SPI_BUS", "8s", "-set", "AT_SPI_BUS", address],
+                               check=True)
+                try:
+                    self.start_and_look()
+                finally:
+                    subprocess.run(["xprop", "-root", "-remove", "AT_SPI_BUS"], check=True)
 
 
 class Bus(unittest.TestCase):
