@@ -1,10 +1,10 @@
 #pragma once
 
-// What the FLTK backend and its accessibility module say to each other.
-// The module (libcpuidview_accessibility, loaded only when an accessibility
-// bus answers) puts the window on that bus; it sees no toolkit type, only
-// these nodes, which the backend implements over its widgets. Text offsets
-// here are bytes of UTF-8; the module turns them into characters.
+// Inside the accessibility module (libcpuidview_accessibility, loaded only
+// when an accessibility bus answers): what its ATK side and its toolkit
+// side say to each other. The ATK side sees no toolkit type, only these
+// nodes, which the toolkit side implements over the widgets. Text offsets
+// here are bytes of UTF-8; the ATK side turns them into characters.
 
 #include <string>
 #include <string_view>
@@ -88,10 +88,7 @@ public:
     virtual void AfterEvent() = 0;
 };
 
-// The module's one entry point, looked up by name after it is loaded.
-// Returns null (with nothing printed) when the bus cannot be joined.
-using StartFunction = Bridge* (*)(const char* programName);
-inline constexpr const char* kStartSymbol = "cpuidview_accessibility_start";
-inline constexpr const char* kModuleFile = "libcpuidview_accessibility.so";
+// Joins the bus as the program of that name: null when it cannot.
+Bridge* StartBridge(const char* programName);
 
 } // namespace fltk_backend::accessibility

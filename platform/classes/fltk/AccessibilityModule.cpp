@@ -1,8 +1,7 @@
-// The accessibility module: the program's window, button and memo as ATK
-// objects, put on the accessibility bus by the ATK bridge. Loaded by the
-// FLTK backend only when a bus is there; it sees the widgets only as the
-// nodes of Accessibility.h, and runs GLib's main context from the
-// backend's loop, on the one GUI thread.
+// The accessibility module's ATK side: the program's window, button and
+// memo as ATK objects, put on the accessibility bus by the ATK bridge. It
+// sees the widgets only as the nodes of Accessibility.h, and runs GLib's
+// main context when the toolkit's loop asks it to, on the one GUI thread.
 
 #define ATK_DISABLE_DEPRECATION_WARNINGS // the focus tracker is what the bridge still listens to
 #include "Accessibility.h"
@@ -966,7 +965,7 @@ int Module::BeforeWait(std::vector<PollFd>& fds)
 
 } // namespace
 
-extern "C" Bridge* cpuidview_accessibility_start(const char* programName)
+Bridge* fltk_backend::accessibility::StartBridge(const char* programName)
 {
     if (theModule)
         return theModule;

@@ -1,13 +1,7 @@
 #include "Accessible.h"
 
-#include "Accessibility.h"
 #include "backend/Backend.h"
 
-#include <FL/Fl.H>
-#include <FL/Fl_Button.H>
-#include <FL/Fl_Text_Buffer.H>
-#include <FL/Fl_Text_Editor.H>
-#include <FL/Fl_Window.H>
 #include <FL/x.H>
 
 #include <dlfcn.h>
@@ -17,21 +11,14 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <memory>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 namespace fltk_backend {
 namespace {
 
-namespace a11y = accessibility;
-
-a11y::Bridge* bridge = nullptr;
-
-class WidgetNode;
-std::unordered_map<const Fl_Widget*, WidgetNode*> nodes;
+// The module, once it has joined a bus; null all the while there is none.
+AccessibilityModule* module = nullptr;
 
 // --- Is a bus there? ---------------------------------------------------------
 // The accessibility bus's launcher names the bus on the screen's root
@@ -106,233 +93,12 @@ std::string ModulePath()
 {
     Dl_info info{};
     if (!dladdr(&kHere, &info) || !info.dli_fname)
-        return a11y::kModuleFile;
+        return kAccessibilityModuleFile;
     const std::string library(info.dli_fname);
     const auto slash = library.find_last_of('/');
-    return slash == std::string::npos ? a11y::kModuleFile : library.substr(0, slash + 1) + a11y::kModuleFile;
+    return slash == std::string::npos ? kAccessibilityModuleFile
+                                      : library.substr(0, slash + 1) + kAccessibilityModuleFile;
 }
-
-// --- The bus's work in the toolkit's loop ------------------------------------
-// Waking the toolkit's loop is all a descriptor or a timeout has to do: the
-// module looks at them itself when the loop next comes round.
-std::vector<a11y::PollFd> watched;
-
-void Woken(int, void*) {}
-void TimedOut(void*) {}
-
-int AfterEvent(int event, Fl_Window* window)
-{
-    const int handled = Fl::handle_(event, window);
-    if (bridge)
-        bridge->AfterEvent();
-    return handled;
-}
-
-void BeforeWait(void*)
-{
-    std::vector<a11y::PollFd> fds;
-    const int timeout = bridge->BeforeWait(fds);
-    const bool same = fds.size() == watched.size() &&
-                      std::equal(fds.begin(), fds.end(), watched.begin(), [](const auto& a, const auto& b) {
-                          return a.fd == b.fd && a.read == b.read && a.write == b.write && a.urgent == b.urgent;
-                      });
-    if (!same) {
-        for (const auto& fd : watched)
-            Fl::remove_fd(fd.fd);
-        for (const auto& fd : fds) {
-            const int when = (fd.read ? FL_READ : 0) | (fd.write ? FL_WRITE : 0) | (fd.urgent ? FL_EXCEPT : 0);
-            if (when)
-                Fl::add_fd(fd.fd, when, &Woken, nullptr);
-        }
-        watched = std::move(fds);
-    }
-    Fl::remove_timeout(&TimedOut);
-    if (timeout >= 0)
-        Fl::add_timeout(timeout / 1000.0, &TimedOut);
-}
-
-// --- The widgets as the bus sees them ----------------------------------------
-
-class WidgetNode : public a11y::Node, public Accessible {
-public:
-    WidgetNode(Fl_Widget& widget, a11y::Role role) : widget_(widget), role_(role) { nodes[&widget_] = this; }
-
-    ~WidgetNode() override
-    {
-        bridge->Remove(*this);
-        nodes.erase(&widget_);
-    }
-
-    a11y::Role Kind() const override { return role_; }
-
-    std::string Name() const override
-    {
-        const char* label = widget_.label();
-        return label ? label : "";
-    }
-
-    Node* Parent() const override
-    {
-        Fl_Window* window = role_ == a11y::Role::Frame ? nullptr : widget_.window();
-        const auto found = window ? nodes.find(window) : nodes.end();
-        return found == nodes.end() ? nullptr : found->second;
-    }
-
-    a11y::Rect ScreenBounds() const override
-    {
-        a11y::Rect r{widget_.x(), widget_.y(), widget_.w(), widget_.h()};
-        if (role_ != a11y::Role::Frame)
-            if (const Fl_Window* window = widget_.window()) {
-                r.x += window->x();
-                r.y += window->y();
-            }
-        return r;
-    }
-
-    bool Showing() const override
-    {
-        Fl_Window* window = role_ == a11y::Role::Frame ? widget_.as_window() : widget_.window();
-        return window && window->shown() && widget_.visible_r();
-    }
-
-    bool Focused() const override { return Fl::focus() == &widget_; }
-
-    bool GrabFocus() override { return widget_.take_focus() != 0; }
-
-protected:
-    Fl_Widget& widget_;
-
-private:
-    a11y::Role role_;
-};
-
-class FrameNode final : public WidgetNode {
-public:
-    explicit FrameNode(Fl_Window& window) : WidgetNode(window, a11y::Role::Frame), window_(window)
-    {
-        bridge->AddWindow(*this);
-    }
-
-    // The window keeps its controls in tab order.
-    std::vector<Node*> Children() const override
-    {
-        std::vector<Node*> children;
-        for (int i = 0; i < window_.children(); ++i) {
-            const auto found = nodes.find(window_.child(i));
-            if (found != nodes.end())
-                children.push_back(found->second);
-        }
-        return children;
-    }
-
-    bool Active() const override
-    {
-        const Fl_Widget* focus = Fl::focus();
-        return focus && (focus == &window_ || focus->window() == &window_);
-    }
-
-    bool GrabFocus() override
-    {
-        window_.show();
-        return true;
-    }
-
-private:
-    Fl_Window& window_;
-};
-
-class ButtonNode final : public WidgetNode {
-public:
-    explicit ButtonNode(Fl_Button& button) : WidgetNode(button, a11y::Role::PushButton) {}
-
-    ~ButtonNode() override { Fl::remove_timeout(&ClickNow, this); }
-
-    // Not from within the bus's call: the click runs as the mouse's does,
-    // from the loop, to its end before anything else is handled.
-    void Click() override { Fl::add_timeout(0.0, &ClickNow, this); }
-
-private:
-    static void ClickNow(void* data) { static_cast<ButtonNode*>(data)->widget_.do_callback(); }
-};
-
-class TextNode final : public WidgetNode {
-public:
-    explicit TextNode(Fl_Text_Editor& editor)
-        : WidgetNode(editor, a11y::Role::Text), editor_(editor), buffer_(*editor.buffer())
-    {
-        buffer_.add_modify_callback(&TextNode::Modified, this);
-    }
-
-    ~TextNode() override { buffer_.remove_modify_callback(&TextNode::Modified, this); }
-
-    // The memo has no name of its own; its text is what it says.
-    std::string Name() const override { return {}; }
-
-    int TextLength() const override { return buffer_.length(); }
-    std::string Text(int start, int end) const override { return Range(start, end); }
-    int LineStart(int offset) const override { return buffer_.line_start(offset); }
-    int LineEnd(int offset) const override { return buffer_.line_end(offset); }
-    int Caret() const override { return editor_.insert_position(); }
-
-    void SetCaret(int offset) override
-    {
-        buffer_.unselect();
-        editor_.insert_position(offset);
-        editor_.show_insert_position();
-    }
-
-    bool Selection(int& start, int& end) const override { return buffer_.selection_position(&start, &end) != 0; }
-
-    void Select(int start, int end) override
-    {
-        if (start == end)
-            buffer_.unselect();
-        else
-            buffer_.select(start, end);
-    }
-
-    // As the user's typing: undoable, and reported as a change.
-    void Insert(int offset, std::string_view text) override
-    {
-        const std::string terminated(text);
-        buffer_.insert(offset, terminated.c_str());
-        Changed();
-    }
-
-    void Erase(int start, int end) override
-    {
-        buffer_.remove(start, end);
-        Changed();
-    }
-
-private:
-    void Changed()
-    {
-        editor_.set_changed();
-        if (editor_.when() & FL_WHEN_CHANGED)
-            editor_.do_callback();
-    }
-
-    std::string Range(int start, int end) const
-    {
-        start = std::clamp(start, 0, buffer_.length());
-        end = std::clamp(end, start, buffer_.length());
-        std::unique_ptr<char, decltype(&std::free)> text(buffer_.text_range(start, end), &std::free);
-        return std::string(text.get(), static_cast<std::size_t>(end - start));
-    }
-
-    static void Modified(int position, int inserted, int erased, int, const char* erasedText, void* data)
-    {
-        auto& self = *static_cast<TextNode*>(data);
-        if (erased > 0 && erasedText)
-            bridge->TextErased(self, position, std::string_view(erasedText, static_cast<std::size_t>(erased)));
-        if (inserted > 0)
-            bridge->TextInserted(self, position, self.Range(position, position + inserted));
-    }
-
-    Fl_Text_Editor& editor_;
-    Fl_Text_Buffer& buffer_;
-};
 
 } // namespace
 
@@ -345,32 +111,26 @@ void StartAccessibility()
     const std::string address = BusNamedOnScreen();
     if (address.empty() || !BusAnswers(address))
         return;
-    void* module = dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module)
+    void* library = dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library)
         return;
-    const auto start = reinterpret_cast<a11y::StartFunction>(dlsym(module, a11y::kStartSymbol));
-    if (!start)
-        return;
-    bridge = start(backend::ProgramName().c_str());
-    if (!bridge)
-        return;
-    Fl::add_check(&BeforeWait);
-    Fl::event_dispatch(&AfterEvent);
+    if (const auto start = reinterpret_cast<AccessibilityStart>(dlsym(library, kAccessibilityStartSymbol)))
+        module = start(backend::ProgramName().c_str());
 }
 
 std::unique_ptr<Accessible> MakeAccessibleFrame(Fl_Window& window)
 {
-    return bridge ? std::make_unique<FrameNode>(window) : nullptr;
+    return module ? module->Frame(window) : nullptr;
 }
 
 std::unique_ptr<Accessible> MakeAccessibleButton(Fl_Button& button)
 {
-    return bridge ? std::make_unique<ButtonNode>(button) : nullptr;
+    return module ? module->Button(button) : nullptr;
 }
 
 std::unique_ptr<Accessible> MakeAccessibleText(Fl_Text_Editor& editor)
 {
-    return bridge ? std::make_unique<TextNode>(editor) : nullptr;
+    return module ? module->Text(editor) : nullptr;
 }
 
 } // namespace fltk_backend

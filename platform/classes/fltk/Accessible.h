@@ -14,6 +14,24 @@ public:
     virtual ~Accessible() = default;
 };
 
+// What the accessibility module makes of the program's widgets, once it is
+// loaded and has joined the bus.
+class AccessibilityModule {
+public:
+    virtual std::unique_ptr<Accessible> Frame(Fl_Window& window) = 0;
+    virtual std::unique_ptr<Accessible> Button(Fl_Button& button) = 0;
+    virtual std::unique_ptr<Accessible> Text(Fl_Text_Editor& editor) = 0;
+
+protected:
+    ~AccessibilityModule() = default;
+};
+
+// The module's one entry point, looked up by name once it is loaded: null
+// (and nothing printed) when the bus cannot be joined.
+using AccessibilityStart = AccessibilityModule* (*)(const char* programName);
+inline constexpr const char* kAccessibilityStartSymbol = "cpuidview_accessibility_start";
+inline constexpr const char* kAccessibilityModuleFile = "libcpuidview_accessibility.so";
+
 // Joins the accessibility bus when there is one answering on this display:
 // the module that speaks to it is loaded then, and only then. Called once
 // the display is open; costs one request to the X server when there is none.
