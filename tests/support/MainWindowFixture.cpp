@@ -9,22 +9,6 @@ std::vector<std::string> Lines(TMemo& memo)
     return SplitLines(memo.Lines->Text().str());
 }
 
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 void MainWindowFixture::SetUpTestSuite()
 {
     PinToCurrentProcessor();

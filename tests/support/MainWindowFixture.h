@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GuiTest.h"
+#include "TextLines.h"
 #include "Unit1.h"
 #include "XDriver.h"
 
@@ -12,7 +13,6 @@
 #include <vector>
 
 std::vector<std::string> Lines(TMemo& memo);
-std::vector<std::string> SplitLines(const std::string& text);
 
 // The program's main window, created as at start-up and shown on the
 // virtual screen for each test, with the keyboard given to it.

@@ -1,6 +1,7 @@
 // Button1 of the Windows program under a held key and a mouse that wanders
 // off, through the messages Windows itself sends for them.
 #include "MainWindowUnderTest.h"
+#include "TextLines.h"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +28,7 @@ LPARAM At(int x, int y)
 class WindowsButtonTest : public MainWindowUnderTest {
 protected:
     // The lines between the memo's line breaks: no break follows the last.
-    int Lines() const
-    {
-        const std::string text = TextOf(memo_);
-        int lines = text.empty() ? 0 : 1;
-        for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
-            ++lines;
-        return lines;
-    }
+    int Lines() const { return static_cast<int>(SplitLines(TextOf(memo_), "\r\n").size()); }
 
     void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {

@@ -2,6 +2,7 @@
 // real key presses through the system's input queue.
 #include "Keyboard.h"
 #include "MainWindowUnderTest.h"
+#include "TextLines.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +12,11 @@
 
 namespace {
 
-// The lines as the edit control shows them: a text that ends with a break
-// shows an empty line after it.
+// The lines as the edit control shows them: one more after the last break,
+// so a text that ends with a break shows an empty line after it.
 std::vector<std::string> ShownLines(const std::string& text)
 {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find("\r\n", start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            return lines;
-        start = end + 2;
-    }
+    return SplitLines(text + "\r\n", "\r\n");
 }
 
 bool IsLeafLine(const std::string& line)

@@ -2,6 +2,7 @@
 #include "CpuidInstruction.h"
 #include "CpuidLine.h"
 #include "MainWindowUnderTest.h"
+#include "TextLines.h"
 #include "Unit1.h"
 
 #include <gtest/gtest.h>
@@ -17,22 +18,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
 
 // CPUID as the cpuid program read it on the Linux side (pinned-reading.sh),
 // on the one processor that Wine, these tests and the program run on.
@@ -76,7 +61,7 @@ void ExpectLeafLines(const std::vector<std::string>& lines, std::size_t first)
 
 class WindowsProgramTest : public MainWindowUnderTest {
 protected:
-    std::vector<std::string> MemoLines() const { return SplitLines(TextOf(memo_)); }
+    std::vector<std::string> MemoLines() const { return SplitLines(TextOf(memo_), "\r\n"); }
 
     // The sentinel: the program takes posted messages in the order they were
     // posted, so once a click posted after some input has brought its eight
