@@ -79,11 +79,11 @@ TEST_P(PasteTest, TenMegabytesPastedStayAndTheNewLinesFollowThem)
     GetParam().placeCaret(x); // the click comes after these keys, so it finds the caret placed
 
     ClickButton1();
-    const int expected = static_cast<int>(SplitLines(before).size()) + 8;
+    const int expected = static_cast<int>(SplitLines(before, "\n").size()) + 8;
     ASSERT_TRUE(PumpUntil([&] { return Form1->Memo1->Lines->Count() == expected; }, std::chrono::seconds(30)));
     std::string after = Form1->Memo1->Lines->Text().str();
     ASSERT_EQ(after.compare(0, before.size(), before), 0) << "the user's text changed";
-    ExpectLeafLines(SplitLines(after.substr(before.size())), 0);
+    ExpectLeafLines(SplitLines(after.substr(before.size()), "\n"), 0);
 
     // A key typed back in the memo lands where the caret keys put the caret,
     // or in place of the selection they made: they arrived, and the lines

@@ -53,7 +53,7 @@ TEST_P(UndoTypingTest, CtrlZTakesBackTheTypingAndLeavesTheLines)
     ASSERT_TRUE(WaitForText(place.typed));
 
     ClickButton1();
-    ASSERT_TRUE(WaitForLineCount(static_cast<int>(SplitLines(place.typed).size()) + 8));
+    ASSERT_TRUE(WaitForLineCount(static_cast<int>(SplitLines(place.typed, "\n").size()) + 8));
     const std::string lines = LeafLines();
     x.Key("Tab"); // back to the memo, the caret where the typing left it
     x.Key("z", XDriver::kControl);

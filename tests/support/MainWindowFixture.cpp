@@ -6,7 +6,7 @@
 
 std::vector<std::string> Lines(TMemo& memo)
 {
-    return SplitLines(memo.Lines->Text().str());
+    return SplitLines(memo.Lines->Text().view(), "\n");
 }
 
 void MainWindowFixture::SetUpTestSuite()

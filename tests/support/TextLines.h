@@ -6,7 +6,7 @@
 
 // The lines of a text, each without its break. A break at the very end
 // starts no further line, as the memo counts them; an empty text has none.
-inline std::vector<std::string> SplitLines(std::string_view text, std::string_view lineBreak = "\n")
+inline std::vector<std::string> SplitLines(std::string_view text, std::string_view lineBreak)
 {
     std::vector<std::string> lines;
     while (!text.empty()) {

@@ -317,7 +317,7 @@ TEST(WindowsClickFailureTest, IsShownOverTheWindowWhichGoesOn)
     EXPECT_EQ(ClassOf(box), "#32770");
     EXPECT_EQ(TextOf(GetDlgItem(box, 0xFFFF)), "Out of memory");
     EXPECT_FALSE(IsWindowEnabled(form));
-    auto lines = SplitLines(TextOf(memo));
+    auto lines = SplitLines(TextOf(memo), "\r\n");
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "Memo1");
     for (int leaf = 1; leaf <= 3; ++leaf)
@@ -326,7 +326,7 @@ TEST(WindowsClickFailureTest, IsShownOverTheWindowWhichGoesOn)
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box) && IsWindowEnabled(form); }));
     SendMessageA(button, BM_CLICK, 0, 0);
-    lines = SplitLines(TextOf(memo));
+    lines = SplitLines(TextOf(memo), "\r\n");
     ASSERT_EQ(lines.size(), 12u);
     ExpectLeafLines(lines, 4);
     PostMessageA(form, WM_CLOSE, 0, 0);
