@@ -2,7 +2,6 @@
 #include "MainWindowFixture.h"
 #include "XScreen.h"
 #include "classes/Application.h"
-#include "classes/TestHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -161,29 +160,6 @@ TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindow)
     ASSERT_TRUE(AwaitSpaceOnButton1());
     EXPECT_TRUE(Form1->Visible());
     EXPECT_FALSE(Application->Terminated());
-}
-
-TEST_F(MainWindowTest, AFailingClickIsShownAndTheWindowGoesOn)
-{
-    std::vector<std::string> shown;
-    test_hooks::SetMessageBoxObserver([&](std::string_view text) {
-        shown.emplace_back(text);
-        DismissMessageBoxWithEnter(x);
-    });
-    Form1->Button1->OnClick = [](TObject*) {
-        Form1->Memo1->Lines->Add("before the failure");
-        throw Exception("the handler failed");
-    };
-    ClickButton1();
-    ASSERT_TRUE(PumpUntil([&] { return !shown.empty(); }));
-    EXPECT_EQ(shown, std::vector<std::string>{"the handler failed"});
-    EXPECT_EQ(Lines(*Form1->Memo1), (std::vector<std::string>{"Memo1", "before the failure"}));
-    EXPECT_TRUE(Form1->Visible());
-
-    Form1->Button1->OnClick = [](TObject* sender) { Form1->Button1Click(sender); };
-    x.Focus(window_);
-    ClickButton1();
-    ASSERT_TRUE(WaitForLineCount(10));
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "MainWindowFixture.h"
 #include "SelectionOwner.h"
 #include "classes/Application.h"
-#include "classes/TestHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -124,28 +123,5 @@ INSTANTIATE_TEST_SUITE_P(
                                    return std::pair{LineStart(text, 1), LineStart(text, 4) - LineStart(text, 1)};
                                }}),
     [](const testing::TestParamInfo<PastePlace>& info) { return std::string(info.param.name); });
-
-TEST_F(SessionTest, AnAllocationFailingInTheClickIsShownAndTheLinesBeforeItStay)
-{
-    std::vector<std::string> shown;
-    test_hooks::SetMessageBoxObserver([&](std::string_view text) {
-        shown.emplace_back(text);
-        DismissMessageBoxWithEnter(x);
-    });
-    test_hooks::FailLineAllocation(4); // leaves 1 to 3 get in, leaf 4 does not
-    ClickButton1();
-    ASSERT_TRUE(PumpUntil([&] { return !shown.empty(); }));
-    EXPECT_EQ(shown, std::vector<std::string>{"Out of memory"});
-    auto lines = Lines(*Form1->Memo1);
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "Memo1");
-    for (int leaf = 1; leaf <= 3; ++leaf)
-        EXPECT_EQ(lines[static_cast<std::size_t>(leaf)], TForm1::CpuidHex(leaf).str());
-
-    x.Focus(window_);
-    ClickButton1(); // the program goes on as before
-    ASSERT_TRUE(WaitForLineCount(12));
-    EXPECT_TRUE(Form1->Visible());
-}
 
 } // namespace

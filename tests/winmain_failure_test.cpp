@@ -1,37 +1,25 @@
-// The entry function with a start-up that fails: built once with a broken
-// TFORM1 and once with a form whose control throws something that is not an
-// Exception. STARTUP_FAILURE_MESSAGE is what the user must be shown.
-#include "GuiTest.h"
-#include "XDriver.h"
+// The entry function with a start-up that fails, on the headless backend:
+// built once with a broken TFORM1 and once with a form whose control throws
+// something that is not an Exception. STARTUP_FAILURE_MESSAGE is what the
+// user must be shown.
 #include "Unit1.h"
-#include "classes/TestHooks.h"
+#include "headless/Headless.h"
 #include "runtime/Units.h"
 #include "runtime/WinMain.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
 TEST(WinMainTest, AStartUpFailureIsShownOnceAndTheLoopIsNeverEntered)
 {
     InitializeUnits();
-    XDriver x;
-    std::vector<std::string> shown;
-    bool formOnScreen = false;
-    test_hooks::SetMessageBoxObserver([&](std::string_view text) {
-        shown.emplace_back(text);
-        formOnScreen = x.FindWindow("Form1").has_value();
-        DismissMessageBoxWithEnter(x);
-    });
     char commandLine[] = "";
 
     EXPECT_EQ(WinMain(nullptr, nullptr, commandLine, 10), 0);
 
-    EXPECT_EQ(shown, std::vector<std::string>{STARTUP_FAILURE_MESSAGE});
-    EXPECT_EQ(test_hooks::MessageLoopEntries(), 0);
-    EXPECT_FALSE(formOnScreen);
+    ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+    EXPECT_EQ(headless::MessageBoxes()[0].text, STARTUP_FAILURE_MESSAGE);
+    EXPECT_EQ(headless::MessageLoopWaits(), 0);
+    EXPECT_TRUE(headless::Forms().empty()) << "a window was left behind";
     EXPECT_EQ(Form1, nullptr);
-    test_hooks::SetMessageBoxObserver(nullptr);
     FinalizeUnits();
 }

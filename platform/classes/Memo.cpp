@@ -2,7 +2,6 @@
 
 #include "backend/Backend.h"
 #include "classes/Form.h"
-#include "classes/TestHooks.h"
 
 #include <string>
 
@@ -14,10 +13,7 @@ public:
 
     int Add(const AnsiString& line) override
     {
-        return RaisingOutOfMemory([&] {
-            test_hooks::LineAllocationPoint();
-            return memo_.MemoPeer().AppendLine(line.view());
-        });
+        return RaisingOutOfMemory([&] { return memo_.MemoPeer().AppendLine(line.view()); });
     }
 
     int Count() const override { return memo_.MemoPeer().LineCount(); }

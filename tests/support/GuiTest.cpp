@@ -4,7 +4,6 @@
 
 #include <sched.h>
 
-#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -34,13 +33,4 @@ void PinToCurrentProcessor()
     CPU_ZERO(&one);
     CPU_SET(sched_getcpu(), &one);
     sched_setaffinity(0, sizeof one, &one);
-}
-
-void DismissMessageBoxWithEnter(const XDriver& x)
-{
-    // Titled with the program's name: this test program's file name.
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").filename().string();
-    if (auto box = x.WaitForWindow(self, std::chrono::seconds(30)))
-        x.Focus(*box);
-    x.Key("Return");
 }

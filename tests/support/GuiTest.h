@@ -21,6 +21,3 @@ bool AwaitSentinel(const std::function<void()>& send, const std::function<bool()
 // Keeps the calling thread on the processor it is on now, so that leaf 1
 // (which carries the processor's APIC id) reads the same in test and program.
 void PinToCurrentProcessor();
-
-// Lets a message box observer press OK the way a user would.
-void DismissMessageBoxWithEnter(const XDriver& x);

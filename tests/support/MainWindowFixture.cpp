@@ -1,7 +1,6 @@
 #include "MainWindowFixture.h"
 
 #include "classes/Application.h"
-#include "classes/TestHooks.h"
 #include "runtime/Units.h"
 
 std::vector<std::string> Lines(TMemo& memo)
@@ -37,8 +36,6 @@ void MainWindowFixture::SetUp()
 
 void MainWindowFixture::TearDown()
 {
-    test_hooks::SetMessageBoxObserver(nullptr);
-    test_hooks::FailLineAllocation(0);
     delete Form1;
     Form1 = nullptr;
 }

@@ -1,7 +1,6 @@
 #include "backend/Backend.h"
 
 #include "Toolkit.h"
-#include "classes/TestHooks.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -19,25 +18,6 @@ void CloseBox(Fl_Widget*, void* window)
 {
     static_cast<Fl_Window*>(window)->hide();
 }
-
-// Knows when it is first on the screen. The toolkit's own wait for that
-// never returns if the box is closed in the batch of events that shows it
-// (an Enter pressed at once), which leaves the process with no window.
-class BoxWindow final : public Fl_Window {
-public:
-    using Fl_Window::Fl_Window;
-    bool Drawn() const { return drawn_; }
-
-protected:
-    void draw() override
-    {
-        Fl_Window::draw();
-        drawn_ = true;
-    }
-
-private:
-    bool drawn_ = false;
-};
 } // namespace
 
 void backend::ShowMessageBox(std::string_view title, std::string_view text)
@@ -60,7 +40,7 @@ void backend::ShowMessageBox(std::string_view title, std::string_view text)
 
     Fl_Group* const current = Fl_Group::current();
     Fl_Group::current(nullptr);
-    BoxWindow box(width, height, caption.c_str());
+    Fl_Window box(width, height, caption.c_str());
     Fl_Box label(20, 16, width - 40, height - 70, message.c_str());
     label.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
     label.labelsize(14);
@@ -73,12 +53,9 @@ void backend::ShowMessageBox(std::string_view title, std::string_view text)
     box.set_modal();
     box.show();
     ok.take_focus();
-    while (box.shown() && !box.Drawn()) {
-        Fl::wait();
-        Fl::flush(); // the wait draws only before it waits
-    }
-    if (box.shown())
-        test_hooks::NotifyMessageBoxShown(text);
+    // Not the toolkit's wait for the box to be on the screen: that never
+    // returns if the box is closed in the batch of events that shows it (an
+    // Enter pressed at once), which would leave the process with no window.
     while (box.shown())
         Fl::wait();
 }

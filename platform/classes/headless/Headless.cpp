@@ -23,7 +23,7 @@ struct State {
     std::deque<std::function<void()>> tasks;
     int waits = 0;
     std::vector<MessageBox> boxes;
-    std::array<Fault, 5> faults;
+    std::array<Fault, static_cast<std::size_t>(Operation::HideForm) + 1> faults;
 };
 
 State& Global()
@@ -255,7 +255,11 @@ public:
     }
 
     void Show() override { visible_ = true; }
-    void Hide() override { visible_ = false; }
+    void Hide() override
+    {
+        Checkpoint(Operation::HideForm);
+        visible_ = false;
+    }
     bool Visible() const override { return visible_; }
 
     void SetScreenDpiHandler(std::function<void(int dpi, const backend::Bounds& suggested)> handler) override

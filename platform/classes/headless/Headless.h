@@ -161,6 +161,7 @@ enum class Operation {
     AppendLine,
     SetText,
     ShowMessageBox,
+    HideForm, // as the window closes
 };
 // The `n`-th call of `operation` from now on throws what `raise` throws, by
 // default std::bad_alloc, as memory running out would; the calls before it
