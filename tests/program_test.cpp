@@ -13,14 +13,17 @@ namespace {
 // Memo1's text area, inside its sunken border, in window coordinates.
 const XDriver::Rect kMemoText{320 + 4, 72 + 4, 409 - 8, 89 - 8};
 
-// How many lines of text the message of an error box shows, read once the box
-// is drawn: its first drawing puts its background, its message and its
-// button on the screen in one go. The message is the area above the OK button.
+// How many lines of text the message of an error box shows (the area above
+// its OK button), read once the box is drawn. The box draws its background,
+// its message and then its button, and its first drawing may reach the
+// screen in parts: once the button's label is there over the background,
+// so is the message.
 int MessageLinesShown(const XDriver& x, unsigned long box)
 {
-    if (!x.AwaitSentinel([] {}, [&] { return x.TextLines(box, {4, 4, 1, 1}) == 0; }))
-        return -1; // never drawn
     const auto size = x.Geometry(box);
+    const XDriver::Rect okLabel{size.width / 2 - 30, size.height - 40, 60, 20};
+    if (!x.AwaitSentinel([] {}, [&] { return x.TextLines(box, {4, 4, 1, 1}) == 0 && x.TextLines(box, okLabel) > 0; }))
+        return -1; // never drawn
     return x.TextLines(box, {20, 16, size.width - 40, size.height - 70});
 }
 } // namespace
