@@ -24,12 +24,17 @@ step "Fuzzing the form-description reader"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"$jobs"
 work=build/fuzz/corpus-work
-mkdir -p "$work"
+# Seeded with every description the program and the tests read, and the
+# fuzzer's own broken ones.
+seeds=build/fuzz/seeds
+rm -rf "$seeds"
+mkdir -p "$work" "$seeds"
+cp main_window/Unit1.form tests/forms/*.form tests/fuzz/seeds/*.form "$seeds/"
 status=0
 LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp" \
     build/fuzz/bin/form_reader_fuzz -max_total_time="${FUZZ_SECONDS:-60}" -timeout=10 \
     -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1 -artifact_prefix="$PWD/build/fuzz/" \
-    "$work" tests/fuzz/corpus >build/fuzz/fuzz.log 2>&1 || status=$?
+    "$work" "$seeds" >build/fuzz/fuzz.log 2>&1 || status=$?
 grep -E "^(stat::|Done|SUMMARY|artifact_prefix|==[0-9]+==ERROR)" build/fuzz/fuzz.log || true
 if [ "$status" -ne 0 ]; then
     echo "The fuzzer failed (status $status); its log is build/fuzz/fuzz.log, the input is in build/fuzz/."
