@@ -5,12 +5,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh bench
 cmake --preset bench >/dev/null
-cmake --build --preset bench --target line_bench click_bench startup_bench -j"$(nproc)"
+cmake --build --preset bench --target line_bench click_bench lines_bench startup_bench -j"$(nproc)"
 bin=build/bench/bin
 echo "== 1. The line =="
 "$bin/line_bench" --benchmark_min_time=0.2 --benchmark_color=false
 echo "== 2. The click at scale =="
 tests/with-xvfb.sh "$bin/click_bench"
+echo "== 2b. Walking the lines =="
+tests/with-xvfb.sh "$bin/lines_bench"
 echo "== 3. Start-up =="
 tests/with-xvfb.sh "$bin/startup_bench" "$PWD/$bin/cpuidview" "$PWD/$bin/minimal_window"
 echo "== 3b. Start-up on a screen with an accessibility bus =="

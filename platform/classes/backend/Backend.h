@@ -6,11 +6,13 @@
 
 #include "classes/Graphics.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace backend {
 
@@ -51,17 +53,33 @@ public:
     virtual void SetCaption(std::string_view caption) = 0;
 };
 
-// Text in '\n' terms; a trailing line break does not start a further line.
+// The memo's text as the native control holds it, shows it and lets the
+// user edit it. What a line is, and where the program's lines go, is the
+// class library's: a peer stores the text and converts it, nothing more.
+//
+// Text crosses this interface in '\n' terms, each '\n' one line break of
+// the control. Positions and lengths count the control's own units (bytes
+// in one toolkit, the characters of an EDIT with "\r\n" for a break in the
+// other), so that a range can be read by converting only that range, never
+// the text before it. The class library only keeps positions that a peer
+// gave it.
 class MemoPeer : public ControlPeer {
 public:
-    // Adds a new last line after whatever the text is, keeping the user's
-    // caret and selection, and scrolls the newest line into view. Returns
-    // the new line's index without counting the lines anew.
-    virtual int AppendLine(std::string_view line) = 0;
-    virtual int LineCount() const = 0;
-    virtual std::string Line(int index) const = 0;
-    virtual std::string Text() const = 0;
+    virtual std::size_t Length() const = 0;
+    // The text from `start` to `end`, which are 0, the length, or the
+    // position just after a line break. Where `breaks` is given, the
+    // position just after each line break read is added to it, in order.
+    virtual std::string Read(std::size_t start, std::size_t end, std::vector<std::size_t>* breaks) const = 0;
+    // Adds a line break, if `breakFirst`, and then `text` after the end,
+    // keeping the user's caret and selection, and brings the end into view.
+    // Adds the position after each break it put in to `breaks`, which has
+    // room for them, and returns the new length. Nothing changes if it fails.
+    virtual std::size_t Append(bool breakFirst, std::string_view text, std::vector<std::size_t>& breaks) = 0;
     virtual void SetText(std::string_view text) = 0;
+    // Runs `handler` after the user, or anyone but the calls above, has
+    // changed the text, with a position before which nothing changed
+    // (0 where the control cannot say).
+    virtual void SetChangeHandler(std::function<void(std::size_t from)> handler) = 0;
 };
 
 // `onCloseRequest` runs when the user or the window manager asks to close.

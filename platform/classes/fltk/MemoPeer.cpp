@@ -11,9 +11,11 @@
 #include <FL/Fl_Text_Editor.H>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fltk_backend {
 namespace {
@@ -32,15 +34,42 @@ public:
     // The program's lines are not the user's edits: undo neither takes them
     // away nor merges them with the user's typing. They only ever go after
     // the end, where they move none of the text the user's last edit refers
-    // to, so that edit stays undoable.
-    void Append(std::string_view text)
+    // to, so that edit stays undoable. The toolkit's own insert takes only
+    // NUL-terminated text, which would mean copying the line once more to
+    // get it in: the two pieces are copied straight into the gap instead.
+    void Append(std::string_view first, std::string_view text)
     {
+        const int added = static_cast<int>(first.size() + text.size());
+        if (added == 0)
+            return;
         mPreferredGapSize = std::max(kMinimumGap, length() / 2);
-        const std::string terminated(text); // the toolkit takes NUL-terminated text
-        const char undoable = mCanUndo;
-        mCanUndo = 0; // not canUndo(0), which would forget the user's last edit
-        insert(length(), terminated.c_str());
-        mCanUndo = undoable;
+        const int at = mLength;
+        call_predelete_callbacks(at, 0);
+        if (added > mGapEnd - mGapStart)
+            reallocate_with_gap(at, added + mPreferredGapSize);
+        else if (at != mGapStart)
+            move_gap(at);
+        std::memcpy(mBuf + at, first.data(), first.size());
+        std::memcpy(mBuf + at + first.size(), text.data(), text.size());
+        mGapStart += added;
+        mLength += added;
+        update_selections(at, 0, added);
+        mCursorPosHint = at + added;
+        call_modify_callbacks(at, 0, added, 0, nullptr);
+    }
+
+    // The text from `start` to `end`, copied once from either side of the gap.
+    std::string Copy(int start, int end) const
+    {
+        std::string text;
+        text.reserve(static_cast<std::size_t>(end - start));
+        if (start < mGapStart)
+            text.append(mBuf + start, static_cast<std::size_t>(std::min(end, mGapStart) - start));
+        if (end > mGapStart) {
+            const int from = std::max(start, mGapStart);
+            text.append(mBuf + from + (mGapEnd - mGapStart), static_cast<std::size_t>(end - from));
+        }
+        return text;
     }
 
     // Replacing the whole text leaves nothing for the last edit to refer to.
@@ -104,9 +133,6 @@ public:
     }
 
     GrowingTextBuffer& Buffer() { return buffer_; }
-
-    // Line breaks in the text, as the display keeps count of them.
-    int LineBreaks() const { return mNBufferLines; }
 
     // Brings the last line of text into view, without moving the caret, when
     // the editor is next drawn: the toolkit re-measures the visible lines at
@@ -214,7 +240,12 @@ private:
 
 class FltkMemoPeer final : public FltkControl<backend::MemoPeer, MemoEditor> {
 public:
-    explicit FltkMemoPeer(backend::FormPeer& parent) : FltkControl(parent) {}
+    explicit FltkMemoPeer(backend::FormPeer& parent) : FltkControl(parent)
+    {
+        widget_.Buffer().add_modify_callback(&FltkMemoPeer::Modified, this);
+    }
+
+    ~FltkMemoPeer() override { widget_.Buffer().remove_modify_callback(&FltkMemoPeer::Modified, this); }
 
     void SetFont(const TFont& font) override
     {
@@ -224,41 +255,32 @@ public:
         widget_.textcolor(f.color);
     }
 
-    int AppendLine(std::string_view line) override
+    // Positions are the buffer's own: bytes, one for a line break.
+    std::size_t Length() const override { return static_cast<std::size_t>(widget_.Buffer().length()); }
+
+    std::string Read(std::size_t start, std::size_t end, std::vector<std::size_t>* breaks) const override
     {
         auto& buffer = widget_.Buffer();
-        const int length = buffer.length();
-        std::string piece;
-        piece.reserve(line.size() + 1);
-        if (length > 0 && buffer.byte_at(length - 1) != '\n')
-            piece += '\n';
-        piece.append(line);
-        buffer.Append(piece);
+        const int to = std::min(static_cast<int>(end), buffer.length());
+        const int from = std::min(static_cast<int>(start), to);
+        std::string text = buffer.Copy(from, to);
+        if (breaks)
+            AddBreaks(text, static_cast<std::size_t>(from), *breaks);
+        return text;
+    }
+
+    std::size_t Append(bool breakFirst, std::string_view text, std::vector<std::size_t>& breaks) override
+    {
+        auto& buffer = widget_.Buffer();
+        const auto at = static_cast<std::size_t>(buffer.length());
+        const std::string_view first = breakFirst ? "\n" : "";
+        appending_ = true;
+        buffer.Append(first, text);
+        appending_ = false;
+        AddBreaks(first, at, breaks);
+        AddBreaks(text, at + first.size(), breaks);
         widget_.ScrollToEndWhenDrawn();
-        return widget_.LineBreaks(); // no break after the new line: the editor shows no empty one
-    }
-
-    int LineCount() const override
-    {
-        auto& buffer = widget_.Buffer();
-        const int length = buffer.length();
-        if (length == 0)
-            return 0;
-        const int breaks = buffer.count_lines(0, length);
-        return buffer.byte_at(length - 1) == '\n' ? breaks : breaks + 1;
-    }
-
-    std::string Line(int index) const override
-    {
-        auto& buffer = widget_.Buffer();
-        const int start = buffer.skip_lines(0, index);
-        return Copy(buffer, start, buffer.line_end(start));
-    }
-
-    std::string Text() const override
-    {
-        auto& buffer = widget_.Buffer();
-        return Copy(buffer, 0, buffer.length());
+        return static_cast<std::size_t>(buffer.length());
     }
 
     void SetText(std::string_view text) override
@@ -267,12 +289,24 @@ public:
         widget_.Buffer().Replace(terminated.c_str());
     }
 
+    void SetChangeHandler(std::function<void(std::size_t from)> handler) override { changed_ = std::move(handler); }
+
 private:
-    static std::string Copy(const Fl_Text_Buffer& buffer, int start, int end)
+    static void AddBreaks(std::string_view text, std::size_t at, std::vector<std::size_t>& breaks)
     {
-        std::unique_ptr<char, decltype(&std::free)> text(buffer.text_range(start, end), &std::free);
-        return std::string(text.get(), static_cast<std::size_t>(end - start));
+        for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
+            breaks.push_back(at + i + 1);
     }
+
+    static void Modified(int pos, int inserted, int deleted, int, const char*, void* peer)
+    {
+        auto& self = *static_cast<FltkMemoPeer*>(peer);
+        if (!self.appending_ && (inserted || deleted) && self.changed_)
+            self.changed_(static_cast<std::size_t>(std::max(0, pos)));
+    }
+
+    std::function<void(std::size_t)> changed_;
+    bool appending_ = false;
 
     std::unique_ptr<Accessible> accessible_ = MakeAccessibleText(widget_);
 };

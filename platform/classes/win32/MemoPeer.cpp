@@ -1,25 +1,34 @@
 #include "Peer.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace win32_backend {
 namespace {
 
-std::string ToNative(std::string_view text)
+// The text in '\n' terms, as it goes into the edit.
+void AppendNative(std::string& native, std::string_view text)
 {
-    std::string native;
-    native.reserve(text.size() + text.size() / 16);
     for (char c : text) {
         if (c == '\n')
             native += '\r';
         native += c;
     }
+}
+
+std::string ToNative(std::string_view text)
+{
+    std::string native;
+    native.reserve(text.size() + text.size() / 16);
+    AppendNative(native, text);
     return native;
 }
 
-std::string FromNative(std::string native)
+// Only the edit's own breaks become '\n': a lone '\r' or '\n' stays in its line.
+std::string FromNative(std::string_view native)
 {
     std::string text;
     text.reserve(native.size());
@@ -30,9 +39,23 @@ std::string FromNative(std::string native)
 }
 
 // Positions in the edit count its own (wide) characters, not our bytes.
-LPARAM NativeLength(const std::string& text)
+std::size_t NativeLength(std::string_view text)
 {
-    return MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (text.empty())
+        return 0;
+    return static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0));
+}
+
+// Adds the position after each of the edit's breaks in `native`, which
+// starts at position `at`.
+void AddBreaks(std::string_view native, std::size_t at, std::vector<std::size_t>& breaks)
+{
+    std::size_t counted = 0;
+    for (std::size_t i = native.find("\r\n"); i != std::string_view::npos; i = native.find("\r\n", i + 2)) {
+        at += NativeLength(native.substr(counted, i + 2 - counted));
+        counted = i + 2;
+        breaks.push_back(at);
+    }
 }
 
 // Messages that neither read nor move the caret or the selection, nor change
@@ -64,6 +87,7 @@ bool LeavesSelectionAlone(UINT message)
     case WM_GETDLGCODE:
     case EM_GETLINECOUNT:
     case EM_LINEINDEX:
+    case EM_LINEFROMCHAR:
     case EM_LINELENGTH:
     case EM_GETLINE:
     case EM_GETFIRSTVISIBLELINE:
@@ -99,14 +123,61 @@ public:
         SetWindowLongPtrA(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editProc_));
     }
 
-    int AppendLine(std::string_view line) override
+    // Lengths and positions are the edit's own. Its line bookkeeping is
+    // what lets one line be read without the text before it: the whole text
+    // is fetched only to read it all.
+    std::size_t Length() const override
     {
-        const End end = KnownEnd();
-        std::string piece;
-        piece.reserve(line.size() + 2);
-        if (end.length > 0 && !end.endsWithBreak)
-            piece += "\r\n";
-        piece += ToNative(line);
+        if (!length_) {
+            HWND edit = Handle();
+            const auto lines = SendMessageA(edit, EM_GETLINECOUNT, 0, 0);
+            const auto start = SendMessageA(edit, EM_LINEINDEX, static_cast<WPARAM>(lines - 1), 0);
+            length_ = static_cast<std::size_t>(start + SendMessageA(edit, EM_LINELENGTH, static_cast<WPARAM>(start), 0));
+        }
+        return *length_;
+    }
+
+    std::string Read(std::size_t start, std::size_t end, std::vector<std::size_t>* breaks) const override
+    {
+        if (end <= start)
+            return {};
+        HWND edit = Handle();
+        const auto line = SendMessageA(edit, EM_LINEFROMCHAR, start, 0);
+        const auto lineStart = static_cast<std::size_t>(SendMessageA(edit, EM_LINEINDEX, static_cast<WPARAM>(line), 0));
+        const auto next = SendMessageA(edit, EM_LINEINDEX, static_cast<WPARAM>(line + 1), 0);
+        const auto lineLength = static_cast<std::size_t>(SendMessageA(edit, EM_LINELENGTH, lineStart, 0));
+        // The edit hands out a line only into a buffer whose size fits in a
+        // WORD, and a character may take two bytes.
+        if (lineStart == start && lineLength < 0x7FFF &&
+            (next < 0 ? end <= Length() : end <= static_cast<std::size_t>(next))) {
+            std::string text = LineText(line, lineLength);
+            if (next >= 0 && end == static_cast<std::size_t>(next)) {
+                text += '\n';
+                if (breaks)
+                    breaks->push_back(end);
+            }
+            return text;
+        }
+        // More than one line: from the start, which is the only place the
+        // edit gives its text from.
+        const int length = GetWindowTextLengthA(edit);
+        std::string native(static_cast<std::size_t>(length) + 1, '\0');
+        native.resize(static_cast<std::size_t>(GetWindowTextA(edit, native.data(), length + 1)));
+        const std::size_t from = ByteOffset(native, 0, start);
+        const std::string_view range = std::string_view(native).substr(from, ByteOffset(native, from, end - start));
+        if (breaks)
+            AddBreaks(range, start, *breaks);
+        return FromNative(range);
+    }
+
+    std::size_t Append(bool breakFirst, std::string_view text, std::vector<std::size_t>& breaks) override
+    {
+        const std::size_t end = Length();
+        std::string native;
+        native.reserve(text.size() + 2);
+        if (breakFirst)
+            native += "\r\n";
+        AppendNative(native, text);
 
         // The caret has to go to the end for the text to go in there. While
         // the user is elsewhere, it is put back only when the memo is used
@@ -117,81 +188,61 @@ public:
             selection_ = user;
         }
         appending_ = true;
-        Edit(EM_SETSEL, static_cast<WPARAM>(end.length), end.length);
-        Edit(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
+        Edit(EM_SETSEL, static_cast<WPARAM>(end), static_cast<LPARAM>(end));
+        Edit(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(native.c_str()));
         appending_ = false;
-        const int lines = end.lines + static_cast<int>(std::count(piece.begin(), piece.end(), '\n'));
-        end_ = End{end.length + NativeLength(piece), !piece.empty() ? piece.back() == '\n' : end.endsWithBreak, lines};
+        AddBreaks(native, end, breaks);
+        length_ = end + NativeLength(native);
         if (focused_)
             RestoreSelection();
-        return end_->endsWithBreak ? lines - 2 : lines - 1;
-    }
-
-    int LineCount() const override
-    {
-        const End end = KnownEnd();
-        if (end.length == 0)
-            return 0;
-        return end.endsWithBreak ? end.lines - 1 : end.lines;
-    }
-
-    std::string Line(int index) const override
-    {
-        const auto start = SendMessageA(Handle(), EM_LINEINDEX, static_cast<WPARAM>(index), 0);
-        if (start < 0)
-            return {};
-        const auto length = static_cast<std::size_t>(SendMessageA(Handle(), EM_LINELENGTH, static_cast<WPARAM>(start), 0));
-        std::string line(std::max<std::size_t>(length, sizeof(WORD)) + 1, '\0');
-        *reinterpret_cast<WORD*>(line.data()) = static_cast<WORD>(line.size());
-        const auto copied = SendMessageA(Handle(), EM_GETLINE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(line.data()));
-        line.resize(static_cast<std::size_t>(copied));
-        return line;
-    }
-
-    std::string Text() const override
-    {
-        const int length = GetWindowTextLengthA(Handle());
-        std::string native(static_cast<std::size_t>(length) + 1, '\0');
-        native.resize(static_cast<std::size_t>(GetWindowTextA(Handle(), native.data(), length + 1)));
-        return FromNative(std::move(native));
+        return *length_;
     }
 
     void SetText(std::string_view text) override
     {
         selection_.reset();
         SetWindowTextA(Handle(), ToNative(text).c_str());
-        end_.reset();
+        length_.reset();
     }
+
+    void SetChangeHandler(std::function<void(std::size_t from)> handler) override { changed_ = std::move(handler); }
 
     void OnCommand(WORD code) override
     {
         if (code == EN_CHANGE && !appending_)
-            end_.reset();
+            Changed();
     }
 
 private:
-    struct End {
-        LPARAM length = 0; // in the edit's characters
-        bool endsWithBreak = false;
-        int lines = 1; // as the edit counts them: an empty text has one
-    };
     struct Selection {
         DWORD start = 0;
         DWORD end = 0;
     };
 
-    // Where the text ends, asked of the edit only after someone else has
-    // changed the text.
-    End KnownEnd() const
+    void Changed()
     {
-        if (!end_) {
-            HWND edit = Handle();
-            const auto lines = SendMessageA(edit, EM_GETLINECOUNT, 0, 0);
-            const auto start = SendMessageA(edit, EM_LINEINDEX, static_cast<WPARAM>(lines - 1), 0);
-            const auto last = SendMessageA(edit, EM_LINELENGTH, static_cast<WPARAM>(start), 0);
-            end_ = End{start + last, start > 0 && last == 0, static_cast<int>(lines)};
-        }
-        return *end_;
+        length_.reset();
+        if (changed_)
+            changed_(0); // the edit does not say where
+    }
+
+    // Line `line` of the edit, `length` characters long, without its break.
+    std::string LineText(LRESULT line, std::size_t length) const
+    {
+        std::string text(std::max<std::size_t>(2 * length, sizeof(WORD)) + 1, '\0');
+        *reinterpret_cast<WORD*>(text.data()) = static_cast<WORD>(text.size());
+        const auto copied = SendMessageA(Handle(), EM_GETLINE, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(text.data()));
+        text.resize(static_cast<std::size_t>(copied));
+        return text;
+    }
+
+    // Where in `native`, from byte `from` on, `units` of the edit's characters end.
+    static std::size_t ByteOffset(std::string_view native, std::size_t from, std::size_t units)
+    {
+        std::size_t at = from;
+        for (; units > 0 && at < native.size(); --units)
+            at += IsDBCSLeadByte(static_cast<BYTE>(native[at])) && at + 1 < native.size() ? 2 : 1;
+        return at - from;
     }
 
     // Puts the user's caret and selection back where the appends found them,
@@ -237,7 +288,7 @@ private:
             break;
         case WM_SETTEXT: {
             const LRESULT result = CallWindowProcA(editProc_, Handle(), message, wParam, lParam);
-            end_.reset();
+            Changed();
             return result;
         }
         default:
@@ -262,7 +313,8 @@ private:
     WNDPROC editProc_ = nullptr;
     bool focused_ = false;
     static inline WNDPROC editClassProc_ = nullptr; // for messages after the peer is gone
-    mutable std::optional<End> end_;
+    mutable std::optional<std::size_t> length_;
+    std::function<void(std::size_t)> changed_;
     std::optional<Selection> selection_;
     bool appending_ = false;
 };
