@@ -53,9 +53,10 @@ void Checkpoint(Operation operation)
     throw std::bad_alloc();
 }
 
-std::size_t CountBreaks(std::string_view text)
+void AddBreaks(std::string_view text, std::size_t at, std::vector<std::size_t>& breaks)
 {
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
+        breaks.push_back(at + i + 1);
 }
 
 } // namespace
@@ -123,6 +124,8 @@ void Memo::Type(std::string_view text)
     const std::size_t to = std::max(selection_.start, selection_.end);
     text_.replace(from, to - from, text);
     selection_.start = selection_.end = from + text.size();
+    if (changed_)
+        changed_(from);
 }
 
 // ---- Form ----
@@ -291,37 +294,32 @@ public:
     void SetFocus() override { TakeFocus(); }
     bool Focused() const override { return HasFocus(); }
 
-    int AppendLine(std::string_view line) override
+    // Positions are bytes of the text as it is kept.
+    std::size_t Length() const override { return text_.size(); }
+
+    std::string Read(std::size_t start, std::size_t end, std::vector<std::size_t>* breaks) const override
+    {
+        end = std::min(end, text_.size());
+        start = std::min(start, end);
+        std::string text = text_.substr(start, end - start);
+        if (breaks)
+            AddBreaks(text, start, *breaks);
+        return text;
+    }
+
+    std::size_t Append(bool breakFirst, std::string_view text, std::vector<std::size_t>& breaks) override
     {
         Checkpoint(Operation::AppendLine);
-        if (!text_.empty() && text_.back() != '\n')
-            text_ += '\n';
-        text_.append(line);
-        return static_cast<int>(CountBreaks(text_));
+        const std::size_t at = text_.size();
+        const std::string_view first = breakFirst ? "\n" : "";
+        text_.reserve(at + first.size() + text.size()); // what can fail, before anything changes
+        text_.append(first).append(text);
+        AddBreaks(first, at, breaks);
+        AddBreaks(text, at + first.size(), breaks);
+        return text_.size();
     }
 
-    int LineCount() const override
-    {
-        if (text_.empty())
-            return 0;
-        const auto breaks = static_cast<int>(CountBreaks(text_));
-        return text_.back() == '\n' ? breaks : breaks + 1;
-    }
-
-    std::string Line(int index) const override
-    {
-        std::size_t start = 0;
-        for (int i = 0; i < index; ++i) {
-            start = text_.find('\n', start);
-            if (start == std::string::npos)
-                Refuse("a memo line was read past the last line");
-            ++start;
-        }
-        const std::size_t end = text_.find('\n', start);
-        return text_.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    }
-
-    std::string Text() const override { return text_; }
+    void SetChangeHandler(std::function<void(std::size_t from)> handler) override { changed_ = std::move(handler); }
 
     void SetText(std::string_view text) override
     {

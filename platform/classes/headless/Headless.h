@@ -85,6 +85,7 @@ protected:
     explicit Memo(Form* parent) : Control(parent) {}
     std::string text_;
     Selection selection_;
+    std::function<void(std::size_t from)> changed_; // the class library's, told of the user's changes
 };
 
 class Form : public Control {
