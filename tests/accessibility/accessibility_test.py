@@ -3,9 +3,9 @@
 (pyatspi) reads the window, presses the button, reads the lines, edits the
 memo and follows the focus, while the program runs as users start it.
 
-    accessibility_test.py PROGRAM FORM CPUID_READING XDRIVE [unittest arguments]
+    accessibility_test.py PROGRAM FORM CPUID_READING XDRIVE BROKEN_FORM_PROGRAM [unittest arguments]
 
-Bus: on an X screen whose accessibility bus is up (with-a11y-bus.sh).
+Bus, ErrorBox: on an X screen whose accessibility bus is up (with-a11y-bus.sh).
 NoBus: on a screen without one; the program must not even load the module.
 """
 
@@ -16,8 +16,10 @@ import sys
 import time
 import unittest
 
-PROGRAM, FORM, CPUID_READING, XDRIVE = sys.argv[1:5]
-del sys.argv[1:5]
+PROGRAM, FORM, CPUID_READING, XDRIVE, BROKEN_FORM_PROGRAM = sys.argv[1:6]
+del sys.argv[1:6]
+# What the program with a misspelt property in its description says when it starts.
+BROKEN_FORM_MESSAGE = "Error reading TFORM1, line 19: unknown property 'Widht' of TButton"
 MODULE = "libcpuidview_accessibility.so"
 CPU = min(os.sched_getaffinity(0))
 
@@ -54,8 +56,8 @@ def expected_lines():
     return lines
 
 
-def start_program():
-    return subprocess.Popen(["taskset", "-c", str(CPU), PROGRAM], stdout=subprocess.PIPE,
+def start_program(program=PROGRAM):
+    return subprocess.Popen(["taskset", "-c", str(CPU), program], stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, text=True)
 
 
@@ -108,7 +110,8 @@ class NoBus(unittest.TestCase):
                     subprocess.run(["xprop", "-root", "-remove", "AT_SPI_BUS"], check=True)
 
 
-class Bus(unittest.TestCase):
+class Client(unittest.TestCase):
+    """A screen reader's view of one run of a program."""
 
     @classmethod
     def setUpClass(cls):
@@ -117,26 +120,16 @@ class Bus(unittest.TestCase):
         cls.pyatspi = pyatspi
         cls.context = GLib.MainContext.default()
         cls.form, cls.controls = read_form(FORM)
-        cls.lines = expected_lines()
 
-    def setUp(self):
+    def start(self, program):
         self.events = []
-        self.listening = ["object:text-changed", "object:text-caret-moved", "object:state-changed:focused"]
+        self.listening = ["object:text-changed", "object:text-caret-moved", "object:state-changed:focused",
+                          "object:state-changed:showing"]
         self.pyatspi.Registry.registerEventListener(self.heard, *self.listening)
-        self.process = start_program()
+        self.addCleanup(self.pyatspi.Registry.deregisterEventListener, self.heard, *self.listening)
+        self.process = start_program(program)
+        self.addCleanup(lambda: self.process.poll() is None and self.process.kill())
         self.app = self.wait(self.find_application, "the program on the bus")
-        self.frame = self.wait(lambda: next((c for c in self.app if c and c.name == self.form["caption"]), None),
-                               "its frame")
-        self.wait(lambda: self.frame.getState().contains(self.pyatspi.STATE_SHOWING), "the frame showing")
-        self.button = self.child("TButton")
-        self.memo = self.child("TMemo")
-
-    def tearDown(self):
-        self.pyatspi.Registry.deregisterEventListener(self.heard, *self.listening)
-        # Closed with the module loaded, it ends as it always does, and quietly.
-        self.assertEqual(stop_program(self.process, self.form["caption"]), ("", 0))
-
-    # --- helpers -------------------------------------------------------------
 
     def heard(self, event):
         try:
@@ -201,9 +194,32 @@ class Bus(unittest.TestCase):
     def press(self, *keys):
         subprocess.run([XDRIVE, "key", self.form["caption"], *keys], check=True)
 
+class Bus(Client):
+    """The program's own window."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.lines = expected_lines()
+
+    def setUp(self):
+        self.start(PROGRAM)
+        self.frame = self.wait(lambda: next((c for c in self.app if c and c.name == self.form["caption"]), None),
+                               "its frame")
+        self.wait(lambda: self.frame.getState().contains(self.pyatspi.STATE_SHOWING), "the frame showing")
+        self.button = self.child("TButton")
+        self.memo = self.child("TMemo")
+
+    def tearDown(self):
+        # Closed with the module loaded, it ends as it always does, and quietly.
+        self.assertEqual(stop_program(self.process, self.form["caption"]), ("", 0))
+
     # --- tests ---------------------------------------------------------------
 
     def test_the_window_as_its_description_says(self):
+        # A reader already listening hears the window come, however soon after start-up.
+        self.wait(lambda: [e for e in self.heard_of("object:state-changed:showing", "frame") if e[2] == 1],
+                  "the window announced")
         self.assertEqual(self.frame.getRole(), self.pyatspi.ROLE_FRAME)
         roles = {"TButton": self.pyatspi.ROLE_PUSH_BUTTON, "TMemo": self.pyatspi.ROLE_TEXT}
         self.assertEqual(self.frame.childCount, len(self.controls))
@@ -295,6 +311,30 @@ class Bus(unittest.TestCase):
         self.press("space")
         self.wait(lambda: len(self.text_lines()) == 9, "the click's lines")
         self.assertEqual(self.text_lines(), ["Memo1"] + self.lines)
+
+
+
+class ErrorBox(Client):
+    """A box that says why the program cannot go on is read, and closed, by the reader."""
+
+    def test_the_box_is_an_alert_that_says_why_and_its_button_closes_it(self):
+        self.start(BROKEN_FORM_PROGRAM)
+        title = os.path.basename(BROKEN_FORM_PROGRAM)
+        alert = self.wait(lambda: next((c for c in self.app if c and c.getRole() == self.pyatspi.ROLE_ALERT), None),
+                          "the box")
+        self.wait(lambda: alert.getState().contains(self.pyatspi.STATE_SHOWING), "the box showing")
+        self.assertEqual(alert.name, title)
+        self.assertTrue(alert.getState().contains(self.pyatspi.STATE_MODAL))
+        children = [(c.getRole(), c.name) for c in alert]
+        self.assertEqual(children, [(self.pyatspi.ROLE_LABEL, BROKEN_FORM_MESSAGE),
+                                    (self.pyatspi.ROLE_PUSH_BUTTON, "OK")])
+        self.wait(lambda: [e for e in self.heard_of("object:state-changed:showing", "alert") if e[2] == 1],
+                  "the box announced")
+        ok = alert.getChildAtIndex(1)
+        self.wait(lambda: ok.getState().contains(self.pyatspi.STATE_FOCUSED), "the focus on OK")
+        self.assertTrue(ok.queryAction().doAction(0))
+        out, err = self.process.communicate(timeout=15)
+        self.assertEqual((out + err, self.process.returncode), ("", 0))
 
 
 if __name__ == "__main__":

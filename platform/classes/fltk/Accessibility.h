@@ -12,7 +12,14 @@
 
 namespace fltk_backend::accessibility {
 
-enum class Role { Frame, PushButton, Text };
+// A frame is the program's window; an alert, a box that tells the user
+// something and waits for them; a label, text that only tells.
+enum class Role { Frame, Alert, PushButton, Text, Label };
+
+inline bool IsWindow(Role role)
+{
+    return role == Role::Frame || role == Role::Alert;
+}
 
 struct Rect {
     int x = 0;

@@ -241,6 +241,13 @@ AtkStateSet* AccessibleStates(AtkObject* object)
         if (node->Active())
             atk_state_set_add_state(states, ATK_STATE_ACTIVE);
         break;
+    case Role::Alert:
+        atk_state_set_add_state(states, ATK_STATE_MODAL);
+        if (node->Active())
+            atk_state_set_add_state(states, ATK_STATE_ACTIVE);
+        break;
+    case Role::Label:
+        break;
     case Role::PushButton:
         atk_state_set_add_state(states, ATK_STATE_FOCUSABLE);
         break;
@@ -630,9 +637,13 @@ GType TypeFor(Role role)
     static const GType text = Subtype("CpuidviewText", {{ATK_TYPE_COMPONENT, ComponentInit},
                                                         {ATK_TYPE_TEXT, TextInit},
                                                         {ATK_TYPE_EDITABLE_TEXT, EditableInit}});
+    static const GType label = Subtype("CpuidviewLabel", {{ATK_TYPE_COMPONENT, ComponentInit}});
     switch (role) {
     case Role::Frame:
+    case Role::Alert:
         return frame;
+    case Role::Label:
+        return label;
     case Role::PushButton:
         return button;
     case Role::Text:
@@ -646,6 +657,10 @@ AtkRole AtkRoleOf(Role role)
     switch (role) {
     case Role::Frame:
         return ATK_ROLE_FRAME;
+    case Role::Alert:
+        return ATK_ROLE_ALERT;
+    case Role::Label:
+        return ATK_ROLE_LABEL;
     case Role::PushButton:
         return ATK_ROLE_PUSH_BUTTON;
     case Role::Text:
@@ -836,6 +851,11 @@ void Module::TextErased(Node& node, int offset, std::string_view erased)
 // shown or hidden, the caret and the selection.
 void Module::Report()
 {
+    // The bridge joins the bus a few turns of the loop after it is started,
+    // and listens from then on: what is seen before is reported then, or a
+    // window shown at once (a box at start-up) would never be announced.
+    if (listeners.empty())
+        return;
     Node* lost = nullptr;
     Node* gained = nullptr;
     for (Node* window : std::vector<Node*>(windows_)) {
@@ -873,11 +893,11 @@ void Module::ReportNode(Node& node)
     const bool showing = node.Showing();
     if (showing != seen.showing) {
         seen.showing = showing;
-        if (node.Kind() == Role::Frame && showing)
+        if (IsWindow(node.Kind()) && showing)
             g_signal_emit_by_name(root_, "children-changed::add", AccessibleIndexInParent(object), object);
         atk_object_notify_state_change(object, ATK_STATE_VISIBLE, showing);
         atk_object_notify_state_change(object, ATK_STATE_SHOWING, showing);
-        if (node.Kind() == Role::Frame && showing)
+        if (IsWindow(node.Kind()) && showing)
             g_signal_emit_by_name(object, "create");
     }
     std::string name = node.Name();
@@ -886,7 +906,7 @@ void Module::ReportNode(Node& node)
         if (known)
             g_object_notify(G_OBJECT(object), "accessible-name");
     }
-    if (node.Kind() == Role::Frame) {
+    if (IsWindow(node.Kind())) {
         const bool active = node.Active();
         if (active != seen.active) {
             seen.active = active;

@@ -123,6 +123,16 @@ std::unique_ptr<Accessible> MakeAccessibleFrame(Fl_Window& window)
     return module ? module->Frame(window) : nullptr;
 }
 
+std::unique_ptr<Accessible> MakeAccessibleAlert(Fl_Window& window)
+{
+    return module ? module->Alert(window) : nullptr;
+}
+
+std::unique_ptr<Accessible> MakeAccessibleLabel(Fl_Widget& label)
+{
+    return module ? module->Label(label) : nullptr;
+}
+
 std::unique_ptr<Accessible> MakeAccessibleButton(Fl_Button& button)
 {
     return module ? module->Button(button) : nullptr;

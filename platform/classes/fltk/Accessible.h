@@ -4,6 +4,7 @@
 
 class Fl_Button;
 class Fl_Text_Editor;
+class Fl_Widget;
 class Fl_Window;
 
 namespace fltk_backend {
@@ -19,6 +20,8 @@ public:
 class AccessibilityModule {
 public:
     virtual std::unique_ptr<Accessible> Frame(Fl_Window& window) = 0;
+    virtual std::unique_ptr<Accessible> Alert(Fl_Window& window) = 0;
+    virtual std::unique_ptr<Accessible> Label(Fl_Widget& label) = 0;
     virtual std::unique_ptr<Accessible> Button(Fl_Button& button) = 0;
     virtual std::unique_ptr<Accessible> Text(Fl_Text_Editor& editor) = 0;
 
@@ -39,6 +42,9 @@ void StartAccessibility();
 
 // Each is null when there is no bus. The widget must outlive what is returned.
 std::unique_ptr<Accessible> MakeAccessibleFrame(Fl_Window& window);
+// A message box, and the text it shows.
+std::unique_ptr<Accessible> MakeAccessibleAlert(Fl_Window& window);
+std::unique_ptr<Accessible> MakeAccessibleLabel(Fl_Widget& label);
 std::unique_ptr<Accessible> MakeAccessibleButton(Fl_Button& button);
 std::unique_ptr<Accessible> MakeAccessibleText(Fl_Text_Editor& editor);
 

@@ -88,7 +88,7 @@ public:
 
     Node* Parent() const override
     {
-        Fl_Window* window = role_ == a11y::Role::Frame ? nullptr : widget_.window();
+        Fl_Window* window = IsWindow(role_) ? nullptr : widget_.window();
         const auto found = window ? nodes.find(window) : nodes.end();
         return found == nodes.end() ? nullptr : found->second;
     }
@@ -96,7 +96,7 @@ public:
     a11y::Rect ScreenBounds() const override
     {
         a11y::Rect r{widget_.x(), widget_.y(), widget_.w(), widget_.h()};
-        if (role_ != a11y::Role::Frame)
+        if (!IsWindow(role_))
             if (const Fl_Window* window = widget_.window()) {
                 r.x += window->x();
                 r.y += window->y();
@@ -106,7 +106,7 @@ public:
 
     bool Showing() const override
     {
-        Fl_Window* window = role_ == a11y::Role::Frame ? widget_.as_window() : widget_.window();
+        Fl_Window* window = IsWindow(role_) ? widget_.as_window() : widget_.window();
         return window && window->shown() && widget_.visible_r();
     }
 
@@ -123,7 +123,7 @@ private:
 
 class FrameNode final : public WidgetNode {
 public:
-    explicit FrameNode(Fl_Window& window) : WidgetNode(window, a11y::Role::Frame), window_(window)
+    FrameNode(Fl_Window& window, a11y::Role role) : WidgetNode(window, role), window_(window)
     {
         bridge->AddWindow(*this);
     }
@@ -252,7 +252,18 @@ private:
 
 class Widgets final : public AccessibilityModule {
 public:
-    std::unique_ptr<Accessible> Frame(Fl_Window& window) override { return std::make_unique<FrameNode>(window); }
+    std::unique_ptr<Accessible> Frame(Fl_Window& window) override
+    {
+        return std::make_unique<FrameNode>(window, a11y::Role::Frame);
+    }
+    std::unique_ptr<Accessible> Alert(Fl_Window& window) override
+    {
+        return std::make_unique<FrameNode>(window, a11y::Role::Alert);
+    }
+    std::unique_ptr<Accessible> Label(Fl_Widget& label) override
+    {
+        return std::make_unique<WidgetNode>(label, a11y::Role::Label);
+    }
     std::unique_ptr<Accessible> Button(Fl_Button& button) override { return std::make_unique<ButtonNode>(button); }
     std::unique_ptr<Accessible> Text(Fl_Text_Editor& editor) override { return std::make_unique<TextNode>(editor); }
 };

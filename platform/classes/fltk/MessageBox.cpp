@@ -1,5 +1,6 @@
 #include "backend/Backend.h"
 
+#include "Accessible.h"
 #include "Toolkit.h"
 
 #include <FL/Fl.H>
@@ -49,6 +50,9 @@ void backend::ShowMessageBox(std::string_view title, std::string_view text)
     box.callback(&CloseBox, &box);
     box.end();
     Fl_Group::current(current);
+    const auto accessibleBox = fltk_backend::MakeAccessibleAlert(box);
+    const auto accessibleText = fltk_backend::MakeAccessibleLabel(label);
+    const auto accessibleOk = fltk_backend::MakeAccessibleButton(ok);
 
     box.set_modal();
     box.show();
