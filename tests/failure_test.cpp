@@ -122,6 +122,19 @@ INSTANTIATE_TEST_SUITE_P(
                     StartUpFault{"FillingTheMemoFromTheDescription", headless::Operation::SetText, 1}),
     [](const testing::TestParamInfo<StartUpFault>& info) { return std::string(info.param.name); });
 
+// A box that cannot be shown, memory having run out for it too, leaves
+// nothing to show: the program still ends as it does after any failure.
+TEST_F(ProgramRun, AStartUpFailureThatCannotBeShownStillEndsWithZero)
+{
+    headless::FailOn(headless::Operation::CreatePeer, 1);
+    headless::FailOn(headless::Operation::ShowMessageBox, 1);
+
+    EXPECT_EQ(RunWinMain(), 0);
+
+    EXPECT_TRUE(headless::MessageBoxes().empty());
+    EXPECT_EQ(headless::MessageLoopWaits(), 0);
+}
+
 // ---- A click ----
 
 struct ClickFailure {

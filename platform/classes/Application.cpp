@@ -51,25 +51,26 @@ void TApplication::ProcessMessages()
     RaisingOutOfMemory([] { backend::ProcessMessages(); });
 }
 
-void TApplication::ShowException(const Exception& exception)
+void TApplication::ShowException(const Exception& exception) noexcept
 {
-    backend::ShowMessageBox(backend::ProgramName(), exception.Message.view());
+    try {
+        backend::ShowMessageBox(backend::ProgramName(), exception.Message.view());
+    } catch (...) {
+        // Nothing is left to show a failure of the display itself with; the
+        // caller goes on as after any failure shown.
+    }
 }
 
 void TApplication::HandleException() noexcept
 {
     try {
-        try {
-            throw;
-        } catch (const Exception& exception) {
-            ShowException(exception);
-        } catch (...) {
-            // As the entry function does: nothing of a foreign object is
-            // shown, and the platform's own failures are all Exceptions.
-            ShowException(Exception(""));
-        }
+        throw;
+    } catch (const Exception& exception) {
+        ShowException(exception);
     } catch (...) {
-        // Nothing is left to show a failure of the display itself with.
+        // As the entry function does: nothing of a foreign object is shown,
+        // and the platform's own failures are all Exceptions.
+        ShowException(Exception(""));
     }
 }
 

@@ -39,8 +39,9 @@ public:
     TForm* MainForm() const noexcept { return mainForm_; }
 
     // A modal message box with the exception's message and an OK button,
-    // titled with the program's name.
-    void ShowException(const Exception& exception);
+    // titled with the program's name. A box that cannot be shown is not
+    // raised as a failure of its own.
+    void ShowException(const Exception& exception) noexcept;
     // What the platform does with an exception that escapes an event handler:
     // shows it as the entry function would (an Exception its message,
     // anything else an empty one) and goes on. Must be called from inside a
