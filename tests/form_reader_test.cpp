@@ -49,6 +49,10 @@ TEST(FormReaderTest, BuildsTheFormItDescribes)
 {
     TTestForm form(nullptr);
     ReadFormDescription(form, TTestForm::ClassInfo, kGoodForm, "TTESTFORM");
+    // Read into the form and its controls alone: the window is made after.
+    EXPECT_FALSE(form.Visible());
+    EXPECT_EQ(form.ScreenDpi(), 96);
+    form.CreateNativeWindow();
     EXPECT_EQ(form.Name(), AnsiString("Form1"));
     EXPECT_EQ(form.Left(), -5);
     EXPECT_EQ(form.Caption(), AnsiString("It's"));
@@ -132,6 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"UnknownBoolean", Form("  OldCreateOrder = Maybe\n"),
                    "Error reading TTESTFORM, line 2: property 'OldCreateOrder': unknown identifier 'Maybe', "
                    "expects True or False"},
+        BrokenCase{"TextHeightNotAnInteger", Form("  TextHeight = '13'\n"),
+                   "Error reading TTESTFORM, line 2: property 'TextHeight': expects an integer, not a string"},
         BrokenCase{"UnknownStyle", Form("  Font.Style = [fsBold, fsWobbly]\n"),
                    "Error reading TTESTFORM, line 2: property 'Font.Style': unknown identifier 'fsWobbly' in font style"},
         BrokenCase{"IntegerOutOfRange", Form("  Left = 2147483648\n"),

@@ -31,11 +31,10 @@ void TButton::Click()
     }
 }
 
-std::unique_ptr<backend::ControlPeer> TButton::CreatePeer(backend::FormPeer& parent)
+std::unique_ptr<backend::ControlPeer> TButton::CreatePeer(backend::FormPeer& parent,
+                                                         const backend::ControlSettings& settings)
 {
-    auto peer = backend::CreateButtonPeer(parent, [this] { Click(); });
-    peer->SetCaption(caption_.view());
-    return peer;
+    return backend::CreateButtonPeer(parent, settings, caption_.view(), [this] { Click(); });
 }
 
 backend::ButtonPeer* TButton::ButtonPeer() const

@@ -54,14 +54,8 @@ void TControl::ApplyBounds()
 {
     if (!peer_)
         return;
-    // The description's geometry becomes the screen's here, and only here.
     const TForm* form = parent_ ? parent_ : dynamic_cast<const TForm*>(this);
-    if (!form) {
-        peer_->SetBounds({left_, top_, width_, height_});
-        return;
-    }
-    peer_->SetBounds({form->ScaleToScreen(left_), form->ScaleToScreen(top_), form->ScaleToScreen(width_),
-                      form->ScaleToScreen(height_)});
+    peer_->SetBounds(form ? form->ScreenBounds(*this) : backend::Bounds{left_, top_, width_, height_});
 }
 
 void TControl::SetTabOrder(int value)
@@ -82,16 +76,8 @@ void TControl::SetParent(TForm* parent)
     }
     if (!parent)
         return;
-    peer_ = CreatePeer(parent->FormPeer());
+    parent->AddControl(*this); // a control that cannot be made there is not placed there
     parent_ = parent;
-    parent_->AddControl(*this);
-    ApplyBounds();
-}
-
-void TControl::AdoptPeer(std::unique_ptr<backend::ControlPeer> peer)
-{
-    peer_ = std::move(peer);
-    ApplyBounds();
 }
 
 bool TControl::Focused() const

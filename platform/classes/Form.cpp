@@ -40,6 +40,23 @@ PropertyInfo FontStyleProperty()
                 static_cast<TForm&>(c).SetFontStyle(style);
             }};
 }
+
+// What the designer writes that nothing here depends on: a description may
+// carry it, so it is read and its value checked as any other, then dropped.
+PropertyInfo CheckedBooleanProperty(std::string_view name)
+{
+    return {name, [](TComponent&, const PropertyValue& v, const FormBinding&) { RequireBoolean(v); }};
+}
+
+PropertyInfo CheckedIntegerProperty(std::string_view name)
+{
+    return {name, [](TComponent&, const PropertyValue& v, const FormBinding&) { RequireInt(v); }};
+}
+
+// The program's icon, which every window of it shows.
+constexpr std::string_view kProgramIcon = "MAINICON";
+
+const char* const kFormOnForm = "A form cannot be placed on another form";
 } // namespace
 
 const ComponentClass TForm::ClassInfo("TForm", &TControl::ClassInfo, nullptr,
@@ -51,9 +68,9 @@ const ComponentClass TForm::ClassInfo("TForm", &TControl::ClassInfo, nullptr,
                                           IntegerProperty("Font.Height", &TForm::SetFontHeight),
                                           StringProperty("Font.Name", &TForm::SetFontName),
                                           FontStyleProperty(),
-                                          BooleanProperty("OldCreateOrder", &TForm::SetOldCreateOrder),
+                                          CheckedBooleanProperty("OldCreateOrder"),
                                           IntegerProperty("PixelsPerInch", &TForm::SetPixelsPerInch),
-                                          IntegerProperty("TextHeight", &TForm::SetTextHeight),
+                                          CheckedIntegerProperty("TextHeight"),
                                       });
 
 FormClass::FormClass(std::string_view name, std::initializer_list<PublishedField> fields,
@@ -78,14 +95,7 @@ const PublishedMethod* FormClass::FindMethod(std::string_view name) const
     return nullptr;
 }
 
-TForm::TForm(TComponent* owner) : TControl(owner)
-{
-    AdoptPeer(backend::CreateFormPeer([this] { Close(); }));
-    screenDpi_ = backend::ScreenDpi(FormPeer());
-    FormPeer().SetScreenDpiHandler(
-        [this](int dpi, const backend::Bounds& suggested) { ScreenDpiChanged(dpi, suggested); });
-    FormPeer().SetColor(color_);
-}
+TForm::TForm(TComponent* owner) : TControl(owner) {}
 
 TForm::~TForm()
 {
@@ -97,21 +107,61 @@ TForm::~TForm()
     controls_.clear();
 }
 
-backend::FormPeer& TForm::FormPeer() const
+backend::FormPeer* TForm::FormPeer() const noexcept
 {
-    return *static_cast<backend::FormPeer*>(Peer());
+    return static_cast<backend::FormPeer*>(Peer());
+}
+
+void TForm::CreateNativeWindow()
+{
+    if (Peer())
+        return;
+    // Where the description puts the window decides the density it is made
+    // for; it is then made at the size it is to have on that screen.
+    screenDpi_ = backend::ScreenDpiAt({Left(), Top(), Width(), Height()});
+    const backend::FormSettings settings{ScreenBounds(*this), caption_.view(), color_, ScreenFont(), kProgramIcon};
+    peer_ = backend::CreateFormPeer(settings, [this] { Close(); });
+    try {
+        for (TControl* control : controls_)
+            CreateControlPeer(*control);
+        ApplyTabOrder();
+    } catch (...) {
+        // Nothing native is left of a window that could not be made whole;
+        // child windows go before the window that holds them.
+        for (TControl* control : controls_)
+            control->peer_.reset();
+        peer_.reset();
+        screenDpi_ = 96;
+        throw;
+    }
+    FormPeer()->SetScreenDpiHandler(
+        [this](int dpi, const backend::Bounds& suggested) { ScreenDpiChanged(dpi, suggested); });
+}
+
+void TForm::CreateControlPeer(TControl& control)
+{
+    control.peer_ = control.CreatePeer(*FormPeer(), {ScreenBounds(control), ScreenFont()});
+}
+
+// The description's geometry becomes the screen's here, and only here.
+backend::Bounds TForm::ScreenBounds(const TControl& control) const
+{
+    return {ScaleToScreen(control.Left()), ScaleToScreen(control.Top()), ScaleToScreen(control.Width()),
+            ScaleToScreen(control.Height())};
 }
 
 void TForm::SetCaption(const AnsiString& caption)
 {
     caption_ = caption;
-    FormPeer().SetCaption(caption_.view());
+    if (auto* peer = FormPeer())
+        peer->SetCaption(caption_.view());
 }
 
 void TForm::SetColor(TColor color)
 {
     color_ = color;
-    FormPeer().SetColor(color_);
+    if (auto* peer = FormPeer())
+        peer->SetColor(color_);
 }
 
 void TForm::SetFontName(const AnsiString& name)
@@ -164,14 +214,19 @@ TFont TForm::ScreenFont() const
 
 void TForm::ApplyFont()
 {
+    auto* peer = FormPeer();
+    if (!peer)
+        return;
     const TFont font = ScreenFont();
-    FormPeer().SetFont(font);
+    peer->SetFont(font);
     for (TControl* control : controls_)
         control->peer_->SetFont(font);
 }
 
 void TForm::ApplyScale()
 {
+    if (!FormPeer())
+        return;
     ApplyFont();
     for (TControl* control : controls_)
         control->ApplyBounds();
@@ -194,13 +249,16 @@ void TForm::ScreenDpiChanged(int dpi, const backend::Bounds& suggested)
         control->ApplyBounds();
     // Where the window now is is the user's doing: take the system's
     // frame for it rather than the description's position.
-    FormPeer().SetBounds(suggested);
+    FormPeer()->SetBounds(suggested);
 }
 
 void TForm::AddControl(TControl& control)
 {
+    if (dynamic_cast<const TForm*>(&control))
+        throw Exception(kFormOnForm);
+    if (FormPeer())
+        CreateControlPeer(control);
     controls_.push_back(&control);
-    control.peer_->SetFont(ScreenFont());
     ReorderTabs();
 }
 
@@ -217,21 +275,31 @@ void TForm::ReorderTabs()
         const unsigned kb = static_cast<unsigned>(b->TabOrder());
         return ka < kb;
     });
+    ApplyTabOrder();
+}
+
+void TForm::ApplyTabOrder()
+{
+    auto* peer = FormPeer();
+    if (!peer)
+        return;
     std::vector<backend::ControlPeer*> peers;
     peers.reserve(controls_.size());
     for (TControl* control : controls_)
         peers.push_back(control->peer_.get());
-    FormPeer().SetTabOrder(peers);
+    peer->SetTabOrder(peers);
 }
 
 bool TForm::Visible() const
 {
-    return FormPeer().Visible();
+    const auto* peer = FormPeer();
+    return peer && peer->Visible();
 }
 
 void TForm::Show()
 {
-    FormPeer().Show();
+    CreateNativeWindow();
+    FormPeer()->Show();
     if (!controls_.empty())
         controls_.front()->SetFocus();
 }
@@ -240,7 +308,8 @@ void TForm::Close()
 {
     try {
         RaisingOutOfMemory([this] {
-            FormPeer().Hide();
+            if (auto* peer = FormPeer())
+                peer->Hide();
             if (Application && Application->MainForm() == this)
                 Application->Terminate();
         });
@@ -259,9 +328,10 @@ void TForm::LoadDescription(const FormClass& formClass)
         throw Exception(AnsiString("Resource " + resourceName + " not found"));
     std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
     ReadFormDescription(*this, formClass, text, resourceName);
+    CreateNativeWindow();
 }
 
-std::unique_ptr<backend::ControlPeer> TForm::CreatePeer(backend::FormPeer&)
+std::unique_ptr<backend::ControlPeer> TForm::CreatePeer(backend::FormPeer&, const backend::ControlSettings&)
 {
-    throw Exception("A form cannot be placed on another form");
+    throw Exception(kFormOnForm);
 }

@@ -196,13 +196,18 @@ void TMemo::SetLinesStrings(const std::vector<std::string>& lines)
         }
         return text;
     });
-    static_cast<TMemoLines&>(*lines_).SetWholeText(text);
+    if (Peer())
+        static_cast<TMemoLines&>(*lines_).SetWholeText(text);
+    else
+        initialText_ = std::move(text);
 }
 
-std::unique_ptr<backend::ControlPeer> TMemo::CreatePeer(backend::FormPeer& parent)
+std::unique_ptr<backend::ControlPeer> TMemo::CreatePeer(backend::FormPeer& parent,
+                                                       const backend::ControlSettings& settings)
 {
-    auto peer = backend::CreateMemoPeer(parent);
+    auto peer = backend::CreateMemoPeer(parent, settings, initialText_);
     static_cast<TMemoLines&>(*lines_).Attach(*peer);
+    std::string().swap(initialText_);
     return peer;
 }
 

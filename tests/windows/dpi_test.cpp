@@ -188,4 +188,113 @@ TEST_F(WindowsDpiTest, MovingToAMonitorOfAnotherDensityRescalesAndTakesTheSugges
     ExpectLeafLines(lines, 1);
 }
 
+// What the window system is asked while the form is made: every window
+// made (where, how large, with what text) and every later move, size, text
+// or font given to one of them.
+class CreationLog {
+public:
+    struct Made {
+        HWND window;
+        std::string windowClass;
+        RECT rect;
+        std::string text;
+    };
+
+    CreationLog()
+    {
+        current_ = this;
+        cbt_ = SetWindowsHookExA(WH_CBT, &OnCbt, nullptr, GetCurrentThreadId());
+        calls_ = SetWindowsHookExA(WH_CALLWNDPROC, &OnCall, nullptr, GetCurrentThreadId());
+    }
+    ~CreationLog()
+    {
+        UnhookWindowsHookEx(calls_);
+        UnhookWindowsHookEx(cbt_);
+        current_ = nullptr;
+    }
+
+    std::vector<Made> made;
+    std::vector<std::string> changes;
+
+private:
+    static std::string ClassOf(HWND window)
+    {
+        char name[64] = {};
+        GetClassNameA(window, name, sizeof name);
+        return name;
+    }
+
+    // The form, and its child windows; not the windows that the system makes
+    // for itself on the way (the input method's, for one).
+    static bool IsOfThisWindow(HWND window, const CREATESTRUCTA& cs)
+    {
+        return ClassOf(window) == "cpuidviewForm" || (cs.hwndParent && current_->Ours(cs.hwndParent));
+    }
+
+    bool Ours(HWND window) const
+    {
+        for (const Made& m : made)
+            if (m.window == window)
+                return true;
+        return false;
+    }
+
+    static LRESULT CALLBACK OnCbt(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto window = reinterpret_cast<HWND>(wParam);
+        if (code == HCBT_CREATEWND && IsOfThisWindow(window, *reinterpret_cast<CBT_CREATEWNDA*>(lParam)->lpcs)) {
+            const CREATESTRUCTA& cs = *reinterpret_cast<CBT_CREATEWNDA*>(lParam)->lpcs;
+            current_->made.push_back({window, ClassOf(window), {cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy},
+                                      cs.lpszName ? cs.lpszName : ""});
+        } else if (code == HCBT_MOVESIZE && current_->Ours(window)) {
+            const RECT& r = *reinterpret_cast<RECT*>(lParam);
+            current_->changes.push_back(ClassOf(window) + " moved or sized to " + std::to_string(r.left) + "," +
+                                        std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+                                        std::to_string(r.bottom - r.top));
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static LRESULT CALLBACK OnCall(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const CWPSTRUCT& call = *reinterpret_cast<CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && current_->Ours(call.hwnd)) {
+            if (call.message == WM_SETFONT)
+                current_->changes.push_back(ClassOf(call.hwnd) + " given a font");
+            else if (call.message == WM_SETTEXT)
+                current_->changes.push_back(ClassOf(call.hwnd) + " given the text '" +
+                                            reinterpret_cast<const char*>(call.lParam) + "'");
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static CreationLog* current_;
+    HHOOK cbt_ = nullptr;
+    HHOOK calls_ = nullptr;
+};
+
+CreationLog* CreationLog::current_ = nullptr;
+
+// The description is read first, then each window is made once: where and
+// as large as it is to be at this density, with its caption; each control
+// then gets its font once, the memo its text, and nothing is moved or sized.
+TEST_F(WindowsDpiTest, EachWindowIsMadeOnceAsTheDescriptionSaysAtThisDensity)
+{
+    TearDown(); // the fixture's form, made without looking
+    CreationLog log;
+    Application->CreateForm<TForm1>(Form1);
+    ASSERT_EQ(log.made.size(), 3u);
+    EXPECT_EQ(log.made[0].windowClass, "cpuidviewForm");
+    EXPECT_EQ(log.made[0].text, "Form1");
+    ExpectRect(log.made[0].rect, ScaledRect(331, 125, 928, 480, dpi_), "window as made");
+    EXPECT_EQ(log.made[1].windowClass, "Button");
+    EXPECT_EQ(log.made[1].text, "Button1");
+    ExpectRect(log.made[1].rect, ScaledRect(176, 72, 75, 25, dpi_), "button as made");
+    EXPECT_EQ(log.made[2].windowClass, "Edit");
+    ExpectRect(log.made[2].rect, ScaledRect(320, 72, 409, 89, dpi_), "memo as made");
+    const std::vector<std::string> expected = {"cpuidviewForm given a font", "Button given a font",
+                                               "Edit given a font", "Edit given the text 'Memo1'"};
+    EXPECT_EQ(log.changes, expected);
+}
+
 } // namespace

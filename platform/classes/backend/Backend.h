@@ -23,6 +23,23 @@ struct Bounds {
     int height = 0;
 };
 
+// What a native control is made with: it appears as it is to be shown,
+// without being moved, sized or given its font afterwards.
+struct ControlSettings {
+    Bounds bounds; // relative to the form's client area, in the screen's pixels
+    TFont font;    // its height in the screen's pixels
+};
+
+// What the form's window is made with. Its bounds are the outer frame.
+struct FormSettings {
+    Bounds bounds;
+    std::string_view caption;
+    TColor color = clBtnFace;
+    TFont font;
+    // The resource of the icon that the window shows; none if empty.
+    std::string_view icon;
+};
+
 class ControlPeer {
 public:
     virtual ~ControlPeer() = default;
@@ -83,12 +100,15 @@ public:
 };
 
 // `onCloseRequest` runs when the user or the window manager asks to close.
-std::unique_ptr<FormPeer> CreateFormPeer(std::function<void()> onCloseRequest);
-std::unique_ptr<ButtonPeer> CreateButtonPeer(FormPeer& parent, std::function<void()> onClick);
-std::unique_ptr<MemoPeer> CreateMemoPeer(FormPeer& parent);
+std::unique_ptr<FormPeer> CreateFormPeer(const FormSettings& settings, std::function<void()> onCloseRequest);
+std::unique_ptr<ButtonPeer> CreateButtonPeer(FormPeer& parent, const ControlSettings& settings,
+                                             std::string_view caption, std::function<void()> onClick);
+std::unique_ptr<MemoPeer> CreateMemoPeer(FormPeer& parent, const ControlSettings& settings, std::string_view text);
 
-// The density of the screen that the form is on, in dots per inch.
-int ScreenDpi(const FormPeer& form);
+// The density, in dots per inch, of the screen where a window with this
+// outer frame would be: asked before the window is made, so that it is
+// made at the size it is to have there.
+int ScreenDpiAt(const Bounds& frame);
 
 void InitializeToolkit();
 // Handles every event already waiting and returns.

@@ -24,7 +24,7 @@ bool IsEnter(int key)
 // button down, or the mouse while Space does, joins the press under way.
 class PushButton final : public Fl_Button {
 public:
-    PushButton() : Fl_Button(0, 0, 1, 1) {}
+    PushButton(int x, int y, int w, int h) : Fl_Button(x, y, w, h) {}
 
     int handle(int event) override
     {
@@ -105,10 +105,13 @@ private:
 
 class FltkButtonPeer final : public FltkControl<backend::ButtonPeer, PushButton> {
 public:
-    FltkButtonPeer(backend::FormPeer& parent, std::function<void()> onClick)
-        : FltkControl(parent), onClick_(std::move(onClick))
+    FltkButtonPeer(backend::FormPeer& parent, const backend::ControlSettings& settings, std::string_view caption,
+                   std::function<void()> onClick)
+        : FltkControl(parent, settings.bounds), onClick_(std::move(onClick))
     {
         widget_.callback(&FltkButtonPeer::OnCallback, this);
+        FltkButtonPeer::SetFont(settings.font);
+        FltkButtonPeer::SetCaption(caption);
     }
 
     void SetFont(const TFont& font) override
@@ -136,7 +139,8 @@ private:
 } // namespace
 } // namespace fltk_backend
 
-std::unique_ptr<backend::ButtonPeer> backend::CreateButtonPeer(FormPeer& parent, std::function<void()> onClick)
+std::unique_ptr<backend::ButtonPeer> backend::CreateButtonPeer(FormPeer& parent, const ControlSettings& settings,
+                                                             std::string_view caption, std::function<void()> onClick)
 {
-    return std::make_unique<fltk_backend::FltkButtonPeer>(parent, std::move(onClick));
+    return std::make_unique<fltk_backend::FltkButtonPeer>(parent, settings, caption, std::move(onClick));
 }

@@ -63,7 +63,7 @@ int PhysicalDpi(Display* display)
 } // namespace
 } // namespace fltk_backend
 
-int backend::ScreenDpi(const FormPeer&)
+int backend::ScreenDpiAt(const Bounds&)
 {
     fl_open_display();
     if (const auto dpi = fltk_backend::ResourceDpi(fl_display))

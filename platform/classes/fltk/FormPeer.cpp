@@ -19,13 +19,14 @@ namespace {
 
 class FormWindow final : public Fl_Window {
 public:
-    explicit FormWindow(std::function<void()> onCloseRequest)
-        : Fl_Window(0, 0, 1, 1), onCloseRequest_(std::move(onCloseRequest))
+    FormWindow(const backend::Bounds& client, std::function<void()> onCloseRequest)
+        : Fl_Window(client.left, client.top, client.width, client.height), onCloseRequest_(std::move(onCloseRequest))
     {
         end();
         // No anchors: the controls keep their place from the top-left corner
         // whatever size the user gives the window.
         resizable(nullptr);
+        size_range(1, 1);
         callback(&FormWindow::OnCallback, this);
     }
 
@@ -51,7 +52,18 @@ private:
 
 class FltkFormPeer final : public backend::FormPeer, public FltkParent {
 public:
-    explicit FltkFormPeer(std::function<void()> onCloseRequest) : window_(std::move(onCloseRequest)) {}
+    FltkFormPeer(const backend::FormSettings& settings, std::function<void()> onCloseRequest)
+        : window_(ClientFor(settings.bounds, {}), std::move(onCloseRequest)), caption_(settings.caption),
+          outer_(settings.bounds), client_(ClientFor(settings.bounds, {}))
+    {
+        window_.label(caption_.c_str());
+        window_.color(ToFlColor(settings.color));
+        window_.labelfont(ResolveFont(settings.font).face);
+        if (!settings.icon.empty())
+            icon_ = ProgramIcon(settings.icon);
+        if (icon_)
+            window_.icon(icon_.get());
+    }
 
     Fl_Group& Group() override { return window_; }
 
@@ -97,8 +109,6 @@ public:
             window_.show(); // raises it, and brings it back from an icon
             return;
         }
-        if (const Fl_RGB_Image* icon = ProgramIcon())
-            window_.icon(icon);
         const bool managed = WindowManagerRunning();
         if (managed) {
             // Asked before mapping, so that the window appears where and as
@@ -151,6 +161,7 @@ private:
 
     mutable FormWindow window_; // the toolkit's queries are not const
     std::string caption_;
+    std::unique_ptr<Fl_RGB_Image> icon_;
     backend::Bounds outer_;
     backend::Bounds client_;  // what was asked of the toolkit for the client area
     FrameExtents extents_;    // the window manager's frame, as last known
@@ -160,9 +171,10 @@ private:
 } // namespace
 } // namespace fltk_backend
 
-std::unique_ptr<backend::FormPeer> backend::CreateFormPeer(std::function<void()> onCloseRequest)
+std::unique_ptr<backend::FormPeer> backend::CreateFormPeer(const FormSettings& settings,
+                                                           std::function<void()> onCloseRequest)
 {
-    return std::make_unique<fltk_backend::FltkFormPeer>(std::move(onCloseRequest));
+    return std::make_unique<fltk_backend::FltkFormPeer>(settings, std::move(onCloseRequest));
 }
 
 fltk_backend::FltkParent& fltk_backend::ParentOf(backend::FormPeer& form)

@@ -84,13 +84,10 @@ std::unique_ptr<Fl_RGB_Image> DecodeIcon(std::span<const std::byte> file)
     return icon;
 }
 
-const Fl_RGB_Image* ProgramIcon()
+std::unique_ptr<Fl_RGB_Image> ProgramIcon(std::string_view name)
 {
-    static const std::unique_ptr<Fl_RGB_Image> icon = [] {
-        auto file = FindResourceData("MAINICON", ResourceType::GroupIcon);
-        return file ? DecodeIcon(*file) : nullptr;
-    }();
-    return icon.get();
+    auto file = FindResourceData(name, ResourceType::GroupIcon);
+    return file ? DecodeIcon(*file) : nullptr;
 }
 
 } // namespace fltk_backend

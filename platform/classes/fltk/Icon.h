@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <span>
+#include <string_view>
 
 namespace fltk_backend {
 
@@ -12,7 +13,7 @@ namespace fltk_backend {
 // pixel with a palette, or 24/32 bits) into RGBA, or nothing if it is not one.
 std::unique_ptr<Fl_RGB_Image> DecodeIcon(std::span<const std::byte> file);
 
-// The program's MAINICON, decoded on first use; nullptr if it has none.
-const Fl_RGB_Image* ProgramIcon();
+// The icon resource of that name, decoded; nothing if the program has none.
+std::unique_ptr<Fl_RGB_Image> ProgramIcon(std::string_view name);
 
 } // namespace fltk_backend

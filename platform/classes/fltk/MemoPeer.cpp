@@ -92,7 +92,7 @@ private:
 // A multi-line editor that leaves Tab and Shift+Tab to focus navigation.
 class MemoEditor final : public Fl_Text_Editor {
 public:
-    MemoEditor() : Fl_Text_Editor(0, 0, 1, 1)
+    MemoEditor(int x, int y, int w, int h) : Fl_Text_Editor(x, y, w, h)
     {
         buffer(&buffer_);
         scrollbar_width(0);
@@ -240,9 +240,13 @@ private:
 
 class FltkMemoPeer final : public FltkControl<backend::MemoPeer, MemoEditor> {
 public:
-    explicit FltkMemoPeer(backend::FormPeer& parent) : FltkControl(parent)
+    FltkMemoPeer(backend::FormPeer& parent, const backend::ControlSettings& settings, std::string_view text)
+        : FltkControl(parent, settings.bounds)
     {
         widget_.Buffer().add_modify_callback(&FltkMemoPeer::Modified, this);
+        FltkMemoPeer::SetFont(settings.font);
+        if (!text.empty())
+            FltkMemoPeer::SetText(text);
     }
 
     ~FltkMemoPeer() override { widget_.Buffer().remove_modify_callback(&FltkMemoPeer::Modified, this); }
@@ -314,7 +318,8 @@ private:
 } // namespace
 } // namespace fltk_backend
 
-std::unique_ptr<backend::MemoPeer> backend::CreateMemoPeer(FormPeer& parent)
+std::unique_ptr<backend::MemoPeer> backend::CreateMemoPeer(FormPeer& parent, const ControlSettings& settings,
+                                                         std::string_view text)
 {
-    return std::make_unique<fltk_backend::FltkMemoPeer>(parent);
+    return std::make_unique<fltk_backend::FltkMemoPeer>(parent, settings, text);
 }

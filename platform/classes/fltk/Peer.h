@@ -29,11 +29,15 @@ protected:
 };
 
 // What every child control's peer does the same way: it holds its widget,
-// places it in the form's group, and sizes and focuses it.
+// made at its place, puts it in the form's group, and sizes and focuses it.
 template <class Peer, class WidgetType>
 class FltkControl : public Peer, public FltkWidgetPeer {
 public:
-    explicit FltkControl(backend::FormPeer& parent) { ParentOf(parent).Group().add(widget_); }
+    FltkControl(backend::FormPeer& parent, const backend::Bounds& bounds)
+        : widget_(bounds.left, bounds.top, bounds.width, bounds.height)
+    {
+        ParentOf(parent).Group().add(widget_);
+    }
 
     ~FltkControl() override
     {

@@ -7,9 +7,13 @@ namespace {
 
 class Win32ButtonPeer final : public Win32Control<backend::ButtonPeer> {
 public:
-    Win32ButtonPeer(backend::FormPeer& parent, std::function<void()> onClick) : onClick_(std::move(onClick))
+    Win32ButtonPeer(backend::FormPeer& parent, const backend::ControlSettings& settings, std::string_view caption,
+                    std::function<void()> onClick)
+        : onClick_(std::move(onClick))
     {
-        Attach(CreateChild(parent, "BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0));
+        Attach(CreateChild(parent, "BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, settings.bounds,
+                           caption));
+        ApplyFont(settings.font);
     }
 
     void SetCaption(std::string_view caption) override { SetWindowTextA(Handle(), std::string(caption).c_str()); }
@@ -29,7 +33,8 @@ private:
 } // namespace
 } // namespace win32_backend
 
-std::unique_ptr<backend::ButtonPeer> backend::CreateButtonPeer(FormPeer& parent, std::function<void()> onClick)
+std::unique_ptr<backend::ButtonPeer> backend::CreateButtonPeer(FormPeer& parent, const ControlSettings& settings,
+                                                             std::string_view caption, std::function<void()> onClick)
 {
-    return std::make_unique<win32_backend::Win32ButtonPeer>(parent, std::move(onClick));
+    return std::make_unique<win32_backend::Win32ButtonPeer>(parent, settings, caption, std::move(onClick));
 }

@@ -15,24 +15,17 @@ Function Find(const char* module, const char* name)
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(handle, name)));
 }
 
-} // namespace
-
-// The newest query the system has: per window from Windows 10 (1607), per
-// monitor from 8.1, else the one density of the whole desktop.
-int WindowDpi(HWND window)
+// The density of the monitor that holds most of `frame` (or is nearest to
+// it), asked before any window is there: per monitor from Windows 8.1, else
+// the one density of the whole desktop.
+int MonitorDpi(const RECT& frame)
 {
-    using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-    static const auto getDpiForWindow = Find<GetDpiForWindowFunction>("user32.dll", "GetDpiForWindow");
-    if (getDpiForWindow && window)
-        if (const UINT dpi = getDpiForWindow(window))
-            return static_cast<int>(dpi);
-
     using GetDpiForMonitorFunction = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
     static const auto getDpiForMonitor = Find<GetDpiForMonitorFunction>("shcore.dll", "GetDpiForMonitor");
-    if (getDpiForMonitor && window) {
+    if (getDpiForMonitor) {
         UINT x = 0, y = 0;
         constexpr int kEffectiveDpi = 0;
-        if (getDpiForMonitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), kEffectiveDpi, &x, &y) == S_OK &&
+        if (getDpiForMonitor(MonitorFromRect(&frame, MONITOR_DEFAULTTONEAREST), kEffectiveDpi, &x, &y) == S_OK &&
             x > 0)
             return static_cast<int>(x);
     }
@@ -44,9 +37,11 @@ int WindowDpi(HWND window)
     return dpi > 0 ? dpi : 96;
 }
 
+} // namespace
 } // namespace win32_backend
 
-int backend::ScreenDpi(const FormPeer& form)
+int backend::ScreenDpiAt(const Bounds& frame)
 {
-    return win32_backend::WindowDpi(dynamic_cast<const win32_backend::Win32Window&>(form).Handle());
+    const RECT rect{frame.left, frame.top, frame.left + frame.width, frame.top + frame.height};
+    return win32_backend::MonitorDpi(rect);
 }

@@ -11,14 +11,15 @@ constexpr char kFormClass[] = "cpuidviewForm";
 
 LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-void RegisterFormClass()
+// Registered once, by the first form: the icon is the program's.
+void RegisterFormClass(std::string_view icon)
 {
-    static const bool registered = [] {
+    static const bool registered = [icon] {
         WNDCLASSEXA cls{};
         cls.cbSize = sizeof cls;
         cls.lpfnWndProc = &FormProc;
         cls.hInstance = GetModuleHandleA(nullptr);
-        cls.hIcon = LoadIconA(cls.hInstance, "MAINICON");
+        cls.hIcon = icon.empty() ? nullptr : LoadIconA(cls.hInstance, std::string(icon).c_str());
         cls.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)); // IDC_ARROW
         cls.hbrBackground = nullptr; // painted with the form's own colour
         cls.lpszClassName = kFormClass;
@@ -47,13 +48,17 @@ COLORREF ToColorRef(TColor color)
 
 class Win32FormPeer final : public Win32Control<backend::FormPeer> {
 public:
-    explicit Win32FormPeer(std::function<void()> onCloseRequest) : onCloseRequest_(std::move(onCloseRequest))
+    Win32FormPeer(const backend::FormSettings& settings, std::function<void()> onCloseRequest)
+        : onCloseRequest_(std::move(onCloseRequest))
     {
-        RegisterFormClass();
-        HWND hwnd = CreateWindowExA(0, kFormClass, "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
-                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
-                                    GetModuleHandleA(nullptr), nullptr);
+        RegisterFormClass(settings.icon);
+        brush_ = CreateSolidBrush(ToColorRef(settings.color));
+        const backend::Bounds& b = settings.bounds;
+        HWND hwnd = CreateWindowExA(0, kFormClass, std::string(settings.caption).c_str(),
+                                    WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, b.left, b.top, b.width, b.height, nullptr,
+                                    nullptr, GetModuleHandleA(nullptr), nullptr);
         Attach(hwnd);
+        ApplyFont(settings.font);
     }
 
     ~Win32FormPeer() override
@@ -188,11 +193,13 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
-HWND CreateChild(backend::FormPeer& parent, const char* windowClass, DWORD style, DWORD exStyle)
+HWND CreateChild(backend::FormPeer& parent, const char* windowClass, DWORD style, DWORD exStyle,
+                 const backend::Bounds& bounds, std::string_view text)
 {
     HWND form = static_cast<Win32FormPeer&>(parent).Handle();
     static int nextId = 100;
-    return CreateWindowExA(exStyle, windowClass, "", style, 0, 0, 0, 0, form,
+    return CreateWindowExA(exStyle, windowClass, std::string(text).c_str(), style, bounds.left, bounds.top,
+                           bounds.width, bounds.height, form,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)), GetModuleHandleA(nullptr),
                            nullptr);
 }
@@ -222,7 +229,8 @@ bool PreTranslateFormMessage(const MSG& msg)
 
 } // namespace win32_backend
 
-std::unique_ptr<backend::FormPeer> backend::CreateFormPeer(std::function<void()> onCloseRequest)
+std::unique_ptr<backend::FormPeer> backend::CreateFormPeer(const FormSettings& settings,
+                                                           std::function<void()> onCloseRequest)
 {
-    return std::make_unique<win32_backend::Win32FormPeer>(std::move(onCloseRequest));
+    return std::make_unique<win32_backend::Win32FormPeer>(settings, std::move(onCloseRequest));
 }

@@ -106,16 +106,19 @@ bool LeavesSelectionAlone(UINT message)
 // lines as Lines holds.
 class Win32MemoPeer final : public Win32Control<backend::MemoPeer> {
 public:
-    explicit Win32MemoPeer(backend::FormPeer& parent)
+    Win32MemoPeer(backend::FormPeer& parent, const backend::ControlSettings& settings, std::string_view text)
     {
         Attach(CreateChild(parent, "EDIT",
                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL |
                                ES_WANTRETURN,
-                           WS_EX_CLIENTEDGE));
+                           WS_EX_CLIENTEDGE, settings.bounds));
         SendMessageA(Handle(), EM_SETLIMITTEXT, 0, 0); // no limit but memory
         editProc_ = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MemoProc)));
         editClassProc_ = editProc_;
+        ApplyFont(settings.font);
+        if (!text.empty())
+            Win32MemoPeer::SetText(text);
     }
 
     ~Win32MemoPeer() override
@@ -322,7 +325,8 @@ private:
 } // namespace
 } // namespace win32_backend
 
-std::unique_ptr<backend::MemoPeer> backend::CreateMemoPeer(FormPeer& parent)
+std::unique_ptr<backend::MemoPeer> backend::CreateMemoPeer(FormPeer& parent, const ControlSettings& settings,
+                                                         std::string_view text)
 {
-    return std::make_unique<win32_backend::Win32MemoPeer>(parent);
+    return std::make_unique<win32_backend::Win32MemoPeer>(parent, settings, text);
 }

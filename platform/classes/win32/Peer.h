@@ -40,7 +40,9 @@ public:
     bool Focused() const override { return GetFocus() == Handle(); }
 };
 
-HWND CreateChild(backend::FormPeer& parent, const char* windowClass, DWORD style, DWORD exStyle);
+// A child window of the form, made at its place and with its text.
+HWND CreateChild(backend::FormPeer& parent, const char* windowClass, DWORD style, DWORD exStyle,
+                 const backend::Bounds& bounds, std::string_view text = {});
 
 // Keyboard handling that a form does before a message is dispatched: Tab
 // and Shift+Tab between the controls, Enter on a focused button. True when

@@ -24,7 +24,8 @@ public:
     static const ComponentClass ClassInfo;
 
 protected:
-    std::unique_ptr<backend::ControlPeer> CreatePeer(backend::FormPeer& parent) override;
+    std::unique_ptr<backend::ControlPeer> CreatePeer(backend::FormPeer& parent,
+                                                     const backend::ControlSettings& settings) override;
 
 private:
     backend::ButtonPeer* ButtonPeer() const;

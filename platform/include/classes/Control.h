@@ -7,11 +7,14 @@
 namespace backend {
 class ControlPeer;
 class FormPeer;
+struct ControlSettings;
 }
 class TForm;
 
-// A visible control placed on a form. Its native counterpart exists from
-// the moment it gets its parent; until then it only keeps its settings.
+// A visible control placed on a form. It keeps its settings itself, with or
+// without a parent. Its native counterpart is made, with those settings,
+// when its form's window is made (at once if it is placed on a form that
+// already has its window), and from then on follows each change.
 class TControl : public TComponent {
 public:
     explicit TControl(TComponent* owner);
@@ -39,10 +42,12 @@ public:
     static const ComponentClass ClassInfo;
 
 protected:
-    // The native counterpart, created once the control has a parent.
-    virtual std::unique_ptr<backend::ControlPeer> CreatePeer(backend::FormPeer& parent) = 0;
+    // Makes the native counterpart as it is to appear: `settings` are the
+    // bounds and font on the screen, the rest is the control's own.
+    virtual std::unique_ptr<backend::ControlPeer> CreatePeer(backend::FormPeer& parent,
+                                                             const backend::ControlSettings& settings) = 0;
+    // Null until the form's window is made.
     backend::ControlPeer* Peer() const noexcept { return peer_.get(); }
-    void AdoptPeer(std::unique_ptr<backend::ControlPeer> peer);
     void ApplyBounds();
 
 private:

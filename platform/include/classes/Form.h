@@ -77,14 +77,12 @@ public:
     void SetFontColor(TColor color);
     void SetFontCharset(TFontCharset charset);
     void SetFontStyle(TFontStyles style);
-    void SetOldCreateOrder(bool value) { oldCreateOrder_ = value; }
     void SetPixelsPerInch(int value);
-    void SetTextHeight(int value) { textHeight_ = value; }
     int PixelsPerInch() const noexcept { return pixelsPerInch_; }
-    int TextHeight() const noexcept { return textHeight_; }
-    // The density of the screen that the form is on. Positions, sizes and
-    // the font height stay as the description gives them, at PixelsPerInch;
-    // on the screen they are scaled by ScreenDpi / PixelsPerInch.
+    // The density of the screen that the form's window is on (96 until the
+    // window is made). Positions, sizes and the font height stay as the
+    // description gives them, at PixelsPerInch; on the screen they are
+    // scaled by ScreenDpi / PixelsPerInch.
     int ScreenDpi() const noexcept { return screenDpi_; }
     // A length of the description in pixels of the screen.
     int ScaleToScreen(int length) const noexcept;
@@ -92,36 +90,43 @@ public:
     // The controls placed on the form, in tab order.
     const std::vector<TControl*>& TabOrderedControls() const noexcept { return controls_; }
 
+    // Makes the native window and its controls, each once and as the
+    // properties then are, unless the window exists already. Loading the
+    // description does it, and so does Show.
+    void CreateNativeWindow();
+
     bool Visible() const;
     void Show();
     void Close();
 
     // Reads the form description named after `formClass` from the program's
-    // resources and builds the controls it declares.
+    // resources, builds the controls it declares, then makes the window.
     void LoadDescription(const FormClass& formClass);
 
     static const ComponentClass ClassInfo;
 
 protected:
-    std::unique_ptr<backend::ControlPeer> CreatePeer(backend::FormPeer& parent) override;
+    std::unique_ptr<backend::ControlPeer> CreatePeer(backend::FormPeer& parent,
+                                                     const backend::ControlSettings& settings) override;
 
 private:
     friend class TControl;
     void AddControl(TControl& control);
     void RemoveControl(TControl& control) noexcept;
+    void CreateControlPeer(TControl& control);
     void ReorderTabs();
+    void ApplyTabOrder();
     void ApplyFont();
     void ApplyScale();
     void ScreenDpiChanged(int dpi, const backend::Bounds& suggested);
     TFont ScreenFont() const;
-    backend::FormPeer& FormPeer() const;
+    backend::Bounds ScreenBounds(const TControl& control) const;
+    backend::FormPeer* FormPeer() const noexcept;
 
     AnsiString caption_;
     TColor color_ = clBtnFace;
     TFont font_;
-    bool oldCreateOrder_ = false;
     int pixelsPerInch_ = 96;
-    int textHeight_ = 13;
     int screenDpi_ = 96;
     std::vector<TControl*> controls_;
 };

@@ -27,10 +27,14 @@ public:
     static const ComponentClass ClassInfo;
 
 protected:
-    std::unique_ptr<backend::ControlPeer> CreatePeer(backend::FormPeer& parent) override;
+    std::unique_ptr<backend::ControlPeer> CreatePeer(backend::FormPeer& parent,
+                                                     const backend::ControlSettings& settings) override;
 
 private:
     friend class TMemoLines;
     backend::MemoPeer& MemoPeer() const;
     std::unique_ptr<TStrings> lines_;
+    // The text as the description sets it, until the native control is
+    // made with it; from then on the text lives there.
+    std::string initialText_;
 };
