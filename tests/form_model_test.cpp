@@ -133,6 +133,33 @@ TEST_F(FormModelTest, TheMainWindowIsWhatItsDescriptionSays)
     EXPECT_EQ(memo_->Text(), memo1_.lists.at("Lines.Strings").front());
 }
 
+// The description is read into the form first; then the window and each
+// control are made once, as they are to be on this screen, with the
+// program's icon, and given the tab order once: nothing is moved, sized or
+// given a font again on the way to the screen.
+TEST_F(FormModelTest, TheWindowAndItsControlsAreMadeOnceAsTheyAreToBe)
+{
+    Open(144);
+    EXPECT_EQ(window_->Bounds(), Scaled(form_, 144));
+    EXPECT_EQ(button_->Bounds(), Scaled(button1_, 144));
+    EXPECT_EQ(memo_->Bounds(), Scaled(memo1_, 144));
+    EXPECT_EQ(window_->Icon(), "MAINICON");
+    for (const headless::Control* native : {static_cast<const headless::Control*>(window_),
+                                            static_cast<const headless::Control*>(button_),
+                                            static_cast<const headless::Control*>(memo_)}) {
+        EXPECT_EQ(native->BoundsChanges(), 0);
+        EXPECT_EQ(native->FontChanges(), 0);
+    }
+    EXPECT_EQ(window_->TabOrderChanges(), 1);
+
+    // What the program sets from then on still goes to the window at once.
+    Form1->SetCaption("Renamed");
+    EXPECT_EQ(window_->Caption(), "Renamed");
+    Form1->Memo1->SetBounds(10, 20, 30, 40);
+    EXPECT_EQ(memo_->Bounds(), (backend::Bounds{15, 30, 45, 60}));
+    EXPECT_EQ(memo_->BoundsChanges(), 1);
+}
+
 TEST_F(FormModelTest, TabGoesByTabOrderAndTheFirstHasTheFocus)
 {
     ASSERT_LT(button1_.Int("TabOrder"), memo1_.Int("TabOrder"));

@@ -50,6 +50,7 @@ TEST(FormReaderTest, BuildsTheFormItDescribes)
     TTestForm form(nullptr);
     ReadFormDescription(form, TTestForm::ClassInfo, kGoodForm, "TTESTFORM");
     // Read into the form and its controls alone: the window is made after.
+    EXPECT_TRUE(headless::Forms().empty());
     EXPECT_FALSE(form.Visible());
     EXPECT_EQ(form.ScreenDpi(), 96);
     form.CreateNativeWindow();

@@ -63,7 +63,8 @@ void AddBreaks(std::string_view text, std::size_t at, std::vector<std::size_t>& 
 
 // ---- Control ----
 
-Control::Control(Form* parent) : parent_(parent)
+Control::Control(Form* parent, const backend::Bounds& bounds, const TFont& font)
+    : parent_(parent), bounds_(bounds), font_(font)
 {
     if (parent_)
         parent_->controls_.push_back(this);
@@ -130,8 +131,9 @@ void Memo::Type(std::string_view text)
 
 // ---- Form ----
 
-Form::Form(std::function<void()> onCloseRequest)
-    : Control(nullptr), onCloseRequest_(std::move(onCloseRequest)), screenDpi_(Global().screenDpi)
+Form::Form(const backend::FormSettings& settings, std::function<void()> onCloseRequest)
+    : Control(nullptr, settings.bounds, settings.font), caption_(settings.caption), color_(settings.color),
+      icon_(settings.icon), onCloseRequest_(std::move(onCloseRequest)), screenDpi_(Global().screenDpi)
 {
     Global().forms.push_back(this);
 }
@@ -234,7 +236,10 @@ Form& FormOf(backend::FormPeer& parent)
 
 class HeadlessFormPeer final : public backend::FormPeer, public Form {
 public:
-    explicit HeadlessFormPeer(std::function<void()> onCloseRequest) : Form(std::move(onCloseRequest)) {}
+    HeadlessFormPeer(const backend::FormSettings& settings, std::function<void()> onCloseRequest)
+        : Form(settings, std::move(onCloseRequest))
+    {
+    }
 
     void SetBounds(const backend::Bounds& bounds) override { StoreBounds(bounds); }
     void SetFont(const TFont& font) override { StoreFont(font); }
@@ -255,6 +260,7 @@ public:
             order.push_back(control);
         }
         tabOrder_ = std::move(order);
+        ++tabOrderChanges_;
     }
 
     void Show() override { visible_ = true; }
@@ -273,8 +279,9 @@ public:
 
 class HeadlessButtonPeer final : public backend::ButtonPeer, public Button {
 public:
-    HeadlessButtonPeer(backend::FormPeer& parent, std::function<void()> onClick)
-        : Button(&FormOf(parent), std::move(onClick))
+    HeadlessButtonPeer(backend::FormPeer& parent, const backend::ControlSettings& settings, std::string_view caption,
+                       std::function<void()> onClick)
+        : Button(&FormOf(parent), settings, caption, std::move(onClick))
     {
     }
 
@@ -287,7 +294,10 @@ public:
 
 class HeadlessMemoPeer final : public backend::MemoPeer, public Memo {
 public:
-    explicit HeadlessMemoPeer(backend::FormPeer& parent) : Memo(&FormOf(parent)) {}
+    HeadlessMemoPeer(backend::FormPeer& parent, const backend::ControlSettings& settings, std::string_view text)
+        : Memo(&FormOf(parent), settings, text)
+    {
+    }
 
     void SetBounds(const backend::Bounds& bounds) override { StoreBounds(bounds); }
     void SetFont(const TFont& font) override { StoreFont(font); }
@@ -332,27 +342,30 @@ public:
 } // namespace
 } // namespace headless
 
-std::unique_ptr<backend::FormPeer> backend::CreateFormPeer(std::function<void()> onCloseRequest)
+std::unique_ptr<backend::FormPeer> backend::CreateFormPeer(const FormSettings& settings,
+                                                           std::function<void()> onCloseRequest)
 {
     headless::Checkpoint(headless::Operation::CreatePeer);
-    return std::make_unique<headless::HeadlessFormPeer>(std::move(onCloseRequest));
+    return std::make_unique<headless::HeadlessFormPeer>(settings, std::move(onCloseRequest));
 }
 
-std::unique_ptr<backend::ButtonPeer> backend::CreateButtonPeer(FormPeer& parent, std::function<void()> onClick)
+std::unique_ptr<backend::ButtonPeer> backend::CreateButtonPeer(FormPeer& parent, const ControlSettings& settings,
+                                                             std::string_view caption, std::function<void()> onClick)
 {
     headless::Checkpoint(headless::Operation::CreatePeer);
-    return std::make_unique<headless::HeadlessButtonPeer>(parent, std::move(onClick));
+    return std::make_unique<headless::HeadlessButtonPeer>(parent, settings, caption, std::move(onClick));
 }
 
-std::unique_ptr<backend::MemoPeer> backend::CreateMemoPeer(FormPeer& parent)
+std::unique_ptr<backend::MemoPeer> backend::CreateMemoPeer(FormPeer& parent, const ControlSettings& settings,
+                                                         std::string_view text)
 {
     headless::Checkpoint(headless::Operation::CreatePeer);
-    return std::make_unique<headless::HeadlessMemoPeer>(parent);
+    return std::make_unique<headless::HeadlessMemoPeer>(parent, settings, text);
 }
 
-int backend::ScreenDpi(const FormPeer& form)
+int backend::ScreenDpiAt(const Bounds&)
 {
-    return dynamic_cast<const headless::Form&>(form).ScreenDpi();
+    return headless::Global().screenDpi;
 }
 
 void backend::InitializeToolkit()

@@ -25,17 +25,18 @@ public:
     Control& operator=(const Control&) = delete;
 
     const backend::Bounds& Bounds() const noexcept { return bounds_; }
-    // Empty until the class library gives the control a font.
+    // As the control was made with it, or last given it.
     const std::optional<TFont>& Font() const noexcept { return font_; }
     bool HasFocus() const noexcept;
-    // How often the bounds and the font were set, to see what a change costs.
+    // How often the bounds and the font were set after the control was made
+    // with them, to see what a change costs.
     int BoundsChanges() const noexcept { return boundsChanges_; }
     int FontChanges() const noexcept { return fontChanges_; }
     // The form the control is on; nullptr for a form.
     Form* Parent() const noexcept { return parent_; }
 
 protected:
-    explicit Control(Form* parent);
+    Control(Form* parent, const backend::Bounds& bounds, const TFont& font);
     virtual ~Control();
 
     void StoreBounds(const backend::Bounds& bounds);
@@ -57,7 +58,11 @@ public:
     void Click();
 
 protected:
-    Button(Form* parent, std::function<void()> onClick) : Control(parent), onClick_(std::move(onClick)) {}
+    Button(Form* parent, const backend::ControlSettings& settings, std::string_view caption,
+           std::function<void()> onClick)
+        : Control(parent, settings.bounds, settings.font), caption_(caption), onClick_(std::move(onClick))
+    {
+    }
     std::string caption_;
 
 private:
@@ -82,7 +87,10 @@ public:
     void Type(std::string_view text);
 
 protected:
-    explicit Memo(Form* parent) : Control(parent) {}
+    Memo(Form* parent, const backend::ControlSettings& settings, std::string_view text)
+        : Control(parent, settings.bounds, settings.font), text_(text)
+    {
+    }
     std::string text_;
     Selection selection_;
     std::function<void(std::size_t from)> changed_; // the class library's, told of the user's changes
@@ -91,13 +99,17 @@ protected:
 class Form : public Control {
 public:
     const std::string& Caption() const noexcept { return caption_; }
-    // Empty until the class library gives the window a colour.
+    // As the window was made with it, or last given it.
     const std::optional<TColor>& Color() const noexcept { return color_; }
+    // The resource of the icon that the window shows.
+    const std::string& Icon() const noexcept { return icon_; }
     bool Visible() const noexcept { return visible_; }
     // The controls on the form, in the order they were created.
     const std::vector<Control*>& Controls() const noexcept { return controls_; }
     // As the form last gave it: the controls in the order that Tab moves through them.
     const std::vector<Control*>& TabOrder() const noexcept { return tabOrder_; }
+    // How often the form gave it.
+    int TabOrderChanges() const noexcept { return tabOrderChanges_; }
     // The form's only button or memo, or nullptr.
     Button* FindButton() const;
     Memo* FindMemo() const;
@@ -110,13 +122,15 @@ public:
     int ScreenDpi() const noexcept { return screenDpi_; }
 
 protected:
-    explicit Form(std::function<void()> onCloseRequest);
+    Form(const backend::FormSettings& settings, std::function<void()> onCloseRequest);
     ~Form() override;
 
     std::string caption_;
     std::optional<TColor> color_;
+    std::string icon_;
     bool visible_ = false;
     std::vector<Control*> tabOrder_;
+    int tabOrderChanges_ = 0;
     std::function<void()> onCloseRequest_;
     std::function<void(int, const backend::Bounds&)> onScreenDpi_;
     int screenDpi_;
