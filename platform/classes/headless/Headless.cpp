@@ -360,6 +360,8 @@ std::unique_ptr<backend::MemoPeer> backend::CreateMemoPeer(FormPeer& parent, con
                                                          std::string_view text)
 {
     headless::Checkpoint(headless::Operation::CreatePeer);
+    if (!text.empty())
+        headless::Checkpoint(headless::Operation::SetText); // the text goes in as the memo is made
     return std::make_unique<headless::HeadlessMemoPeer>(parent, settings, text);
 }
 

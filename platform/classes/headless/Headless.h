@@ -174,7 +174,7 @@ enum class Operation {
     InitializeToolkit,
     CreatePeer, // any form, button or memo
     AppendLine,
-    SetText,
+    SetText, // and a memo made with text
     ShowMessageBox,
     HideForm, // as the window closes
 };
