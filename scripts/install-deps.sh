@@ -9,7 +9,7 @@ packages=(cmake g++ make pkg-config libfltk1.3-dev fonts-dejavu-core libatk1.0-d
 # it every test: what that configure step looks for goes here, once for all.
 linux_preset=(libgtest-dev libxtst-dev libpng-dev)
 # A session with an accessibility bus of its own, and a screen reader's view of it.
-a11y_bus=(dbus at-spi2-core)
+a11y_bus=(dbus-daemon at-spi2-core)
 case "${1:-run}" in
     run) packages+=("${linux_preset[@]}" xvfb x11-utils imagemagick) ;;
     test) packages+=("${linux_preset[@]}" xvfb x11-utils clang libclang-rt-14-dev llvm openbox twm cpuid desktop-file-utils xclip strace "${a11y_bus[@]}" python3-pyatspi) ;;
