@@ -240,6 +240,13 @@ class Bus(Client):
         button_box = self.button.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
         self.assertTrue(frame_box.x <= button_box.x < frame_box.x + frame_box.width)
         self.assertTrue(frame_box.y <= button_box.y < frame_box.y + frame_box.height)
+        # Each control is found again under its own middle, as a reader following the mouse asks.
+        for child in (self.button, self.memo):
+            box = child.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+            found = self.frame.queryComponent().getAccessibleAtPoint(box.x + box.width // 2,
+                                                                     box.y + box.height // 2,
+                                                                     self.pyatspi.DESKTOP_COORDS)
+            self.assertEqual(found, child)
 
     def test_click_action_appends_this_processors_lines_and_says_so(self):
         lines = self.click()

@@ -335,11 +335,26 @@ gboolean ComponentGrabFocus(AtkComponent* component)
     return node && node->GrabFocus();
 }
 
+// The control under a point, for a reader that follows the mouse.
+AtkObject* ComponentAt(AtkComponent* component, gint x, gint y, AtkCoordType coords)
+{
+    Node* node = NodeOf(component);
+    if (!node)
+        return nullptr;
+    for (Node* child : node->Children()) {
+        AtkObject* object = theModule->ObjectOf(child);
+        if (atk_component_contains(ATK_COMPONENT(object), x, y, coords))
+            return ATK_OBJECT(g_object_ref(object));
+    }
+    return nullptr;
+}
+
 void ComponentInit(gpointer iface, gpointer)
 {
     auto* component = static_cast<AtkComponentIface*>(iface);
     component->get_extents = ComponentExtents;
     component->grab_focus = ComponentGrabFocus;
+    component->ref_accessible_at_point = ComponentAt;
 }
 
 // Action: the push button's one action.
