@@ -1,6 +1,5 @@
 #include "Unit1.h"
 
-#include "CpuidInstruction.h"
 #include "CpuidLine.h"
 
 TForm1* Form1 = nullptr;
@@ -18,7 +17,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {}
 
 AnsiString TForm1::CpuidHex(int leaf)
 {
-    return FormatCpuidLine(ExecuteCpuid(leaf, 0));
+    return CpuidLeafLine(leaf);
 }
 
 void TForm1::Button1Click(TObject* /*Sender*/)

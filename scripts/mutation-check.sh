@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 which=${1:-both}
 export WINEPREFIX="${WINEPREFIX:-$PWD/build/wineprefix}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-files=(main_window/CpuidInstruction.cpp main_window/Unit1.cpp)
+files=(main_window/CpuidInstruction.cpp main_window/CpuidLine.cpp)
 saved=$(mktemp -d)
 for f in "${files[@]}"; do cp "$f" "$saved/$(basename "$f")"; done
 # A fresh time stamp, so that the build sees the file change back.
@@ -20,7 +20,7 @@ mutations=(
     "EDX and ECX exchanged|main_window/CpuidInstruction.cpp|s/return {eax, ebx, ecx, edx};/return {eax, ebx, edx, ecx};/"
     "ECX one more than asked|main_window/CpuidInstruction.cpp|s/static_cast<unsigned int>(subleaf), eax/static_cast<unsigned int>(subleaf) + 1u, eax/"
     "ECX 0 whatever is asked|main_window/CpuidInstruction.cpp|s/static_cast<unsigned int>(subleaf), eax/static_cast<unsigned int>(subleaf) \\& 0u, eax/"
-    "the lines ask for sub-leaf 1|main_window/Unit1.cpp|s/ExecuteCpuid(leaf, 0)/ExecuteCpuid(leaf, 1)/"
+    "the lines ask for sub-leaf 1|main_window/CpuidLine.cpp|s/ExecuteCpuid(leaf, 0)/ExecuteCpuid(leaf, 1)/"
 )
 
 # Runs one suite; prints the tests that failed and returns 1 if any did.

@@ -3,25 +3,10 @@
 #include "runtime/Exception.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
-
-namespace {
-constexpr char kDigits[] = "0123456789ABCDEF";
-
-// The two digits of every byte value, so that a field takes four look-ups.
-constexpr std::array<char, 512> kByteDigits = [] {
-    std::array<char, 512> table{};
-    for (int i = 0; i < 256; ++i) {
-        table[static_cast<std::size_t>(2 * i)] = kDigits[i >> 4];
-        table[static_cast<std::size_t>(2 * i + 1)] = kDigits[i & 0xF];
-    }
-    return table;
-}();
-} // namespace
 
 int IntToHexLength(int value, int digits) noexcept
 {
@@ -30,18 +15,20 @@ int IntToHexLength(int value, int digits) noexcept
     return std::max(significant, digits);
 }
 
-void IntToHexInto(int value, int digits, char* out) noexcept
+void int_to_hex_detail::WriteAnyWidth(int value, int digits, char* out) noexcept
 {
-    auto bits = static_cast<std::uint32_t>(value);
-    // Eight or more digits always hold the whole value: no need to measure it.
-    const int length = digits >= 8 ? digits : IntToHexLength(value, digits);
-    char* at = out + length;
-    for (; at - out >= 2; bits >>= 8) {
-        at -= 2;
-        std::memcpy(at, &kByteDigits[2 * (bits & 0xFFu)], 2);
+    const auto bits = static_cast<std::uint32_t>(value);
+    // Eight or more digits always hold the whole value: zeros in front of
+    // all eight digits.
+    if (digits >= 8) {
+        std::memset(out, '0', static_cast<std::size_t>(digits - 8));
+        WriteEightDigits(bits, out + (digits - 8));
+        return;
     }
-    if (at != out)
-        *--at = kDigits[bits & 0xFu];
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    auto rest = bits;
+    for (char* at = out + IntToHexLength(value, digits); at != out; rest >>= 4)
+        *--at = kDigits[rest & 0xFu];
 }
 
 AnsiString IntToHex(int value, int digits)
