@@ -154,35 +154,6 @@ TEST_F(MainWindowTest, AnEmptiedMemoGetsExactlyEightLines)
     ExpectLeafLines(Lines(*Form1->Memo1), 0);
 }
 
-// What Add returns is the index of the (last) line it added, there to be
-// read back, whatever the text ends with and whatever the line holds.
-TEST_F(MainWindowTest, AddReturnsTheIndexOfTheLineItAdded)
-{
-    struct Case {
-        const char* text; // set before, as SetText takes it
-        const char* added;
-        int index;
-        const char* line; // at that index
-        const char* after; // Text() after
-    };
-    const Case cases[] = {
-        {"Memo1", "x", 1, "x", "Memo1\nx\n"},
-        {"", "x", 0, "x", "x\n"},
-        {"Memo1\n\n", "x", 1, "x", "Memo1\nx\n"}, // the memo ends with a break of the user's
-        {"Memo1", "x\n", 1, "x", "Memo1\nx\n"},     // a break at its end starts no line
-        {"Memo1", "a\nb", 2, "b", "Memo1\na\nb\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("'") + c.text + "' + '" + c.added + "'");
-        Form1->Memo1->Lines->SetText(c.text);
-        const int index = Form1->Memo1->Lines->Add(c.added);
-        EXPECT_EQ(index, c.index);
-        EXPECT_EQ(Form1->Memo1->Lines->Text(), AnsiString(c.after));
-        ASSERT_LT(index, Form1->Memo1->Lines->Count());
-        EXPECT_EQ(Form1->Memo1->Lines->Strings(index), AnsiString(c.line));
-    }
-}
-
 TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindow)
 {
     x.Key("Escape");

@@ -165,7 +165,7 @@ private:
     TMemo& memo_;
     // The position just after each line break, up to `scanned_`, which is a
     // line start or the end.
-    mutable std::vector<std::size_t> breaks_;
+    mutable backend::MemoPeer::LineStarts breaks_;
     mutable std::size_t scanned_ = 0;
     mutable std::size_t length_ = 0;
     mutable bool lengthKnown_ = false;

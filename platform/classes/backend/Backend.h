@@ -7,6 +7,7 @@
 #include "classes/Graphics.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -82,16 +83,21 @@ public:
 // gave it.
 class MemoPeer : public ControlPeer {
 public:
+    // Where lines start, each just after a line break. Four bytes each are
+    // enough: neither toolkit holds more than 2 GB of text, and the starts
+    // of the program's lines cost an eighth of their text, not a quarter.
+    using LineStarts = std::vector<std::uint32_t>;
+
     virtual std::size_t Length() const = 0;
     // The text from `start` to `end`, which are 0, the length, or the
     // position just after a line break. Where `breaks` is given, the
     // position just after each line break read is added to it, in order.
-    virtual std::string Read(std::size_t start, std::size_t end, std::vector<std::size_t>* breaks) const = 0;
+    virtual std::string Read(std::size_t start, std::size_t end, LineStarts* breaks) const = 0;
     // Adds a line break, if `breakFirst`, and then `text` after the end,
     // keeping the user's caret and selection, and brings the end into view.
     // Adds the position after each break it put in to `breaks`, which has
     // room for them, and returns the new length. Nothing changes if it fails.
-    virtual std::size_t Append(bool breakFirst, std::string_view text, std::vector<std::size_t>& breaks) = 0;
+    virtual std::size_t Append(bool breakFirst, std::string_view text, LineStarts& breaks) = 0;
     virtual void SetText(std::string_view text) = 0;
     // Runs `handler` after the user, or anyone but the calls above, has
     // changed the text, with a position before which nothing changed

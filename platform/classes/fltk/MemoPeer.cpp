@@ -262,7 +262,7 @@ public:
     // Positions are the buffer's own: bytes, one for a line break.
     std::size_t Length() const override { return static_cast<std::size_t>(widget_.Buffer().length()); }
 
-    std::string Read(std::size_t start, std::size_t end, std::vector<std::size_t>* breaks) const override
+    std::string Read(std::size_t start, std::size_t end, LineStarts* breaks) const override
     {
         auto& buffer = widget_.Buffer();
         const int to = std::min(static_cast<int>(end), buffer.length());
@@ -273,7 +273,7 @@ public:
         return text;
     }
 
-    std::size_t Append(bool breakFirst, std::string_view text, std::vector<std::size_t>& breaks) override
+    std::size_t Append(bool breakFirst, std::string_view text, LineStarts& breaks) override
     {
         auto& buffer = widget_.Buffer();
         const auto at = static_cast<std::size_t>(buffer.length());
@@ -296,10 +296,10 @@ public:
     void SetChangeHandler(std::function<void(std::size_t from)> handler) override { changed_ = std::move(handler); }
 
 private:
-    static void AddBreaks(std::string_view text, std::size_t at, std::vector<std::size_t>& breaks)
+    static void AddBreaks(std::string_view text, std::size_t at, backend::MemoPeer::LineStarts& breaks)
     {
         for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
-            breaks.push_back(at + i + 1);
+            breaks.push_back(static_cast<std::uint32_t>(at + i + 1));
     }
 
     static void Modified(int pos, int inserted, int deleted, int, const char*, void* peer)

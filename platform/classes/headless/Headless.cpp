@@ -53,10 +53,10 @@ void Checkpoint(Operation operation)
     throw std::bad_alloc();
 }
 
-void AddBreaks(std::string_view text, std::size_t at, std::vector<std::size_t>& breaks)
+void AddBreaks(std::string_view text, std::size_t at, backend::MemoPeer::LineStarts& breaks)
 {
     for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
-        breaks.push_back(at + i + 1);
+        breaks.push_back(static_cast<std::uint32_t>(at + i + 1));
 }
 
 } // namespace
@@ -307,7 +307,7 @@ public:
     // Positions are bytes of the text as it is kept.
     std::size_t Length() const override { return text_.size(); }
 
-    std::string Read(std::size_t start, std::size_t end, std::vector<std::size_t>* breaks) const override
+    std::string Read(std::size_t start, std::size_t end, LineStarts* breaks) const override
     {
         end = std::min(end, text_.size());
         start = std::min(start, end);
@@ -317,7 +317,7 @@ public:
         return text;
     }
 
-    std::size_t Append(bool breakFirst, std::string_view text, std::vector<std::size_t>& breaks) override
+    std::size_t Append(bool breakFirst, std::string_view text, LineStarts& breaks) override
     {
         Checkpoint(Operation::AppendLine);
         const std::size_t at = text_.size();

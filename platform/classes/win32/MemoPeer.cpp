@@ -48,13 +48,13 @@ std::size_t NativeLength(std::string_view text)
 
 // Adds the position after each of the edit's breaks in `native`, which
 // starts at position `at`.
-void AddBreaks(std::string_view native, std::size_t at, std::vector<std::size_t>& breaks)
+void AddBreaks(std::string_view native, std::size_t at, backend::MemoPeer::LineStarts& breaks)
 {
     std::size_t counted = 0;
     for (std::size_t i = native.find("\r\n"); i != std::string_view::npos; i = native.find("\r\n", i + 2)) {
         at += NativeLength(native.substr(counted, i + 2 - counted));
         counted = i + 2;
-        breaks.push_back(at);
+        breaks.push_back(static_cast<std::uint32_t>(at));
     }
 }
 
@@ -140,7 +140,7 @@ public:
         return *length_;
     }
 
-    std::string Read(std::size_t start, std::size_t end, std::vector<std::size_t>* breaks) const override
+    std::string Read(std::size_t start, std::size_t end, LineStarts* breaks) const override
     {
         if (end <= start)
             return {};
@@ -157,7 +157,7 @@ public:
             if (next >= 0 && end == static_cast<std::size_t>(next)) {
                 text += '\n';
                 if (breaks)
-                    breaks->push_back(end);
+                    breaks->push_back(static_cast<std::uint32_t>(end));
             }
             return text;
         }
@@ -173,7 +173,7 @@ public:
         return FromNative(range);
     }
 
-    std::size_t Append(bool breakFirst, std::string_view text, std::vector<std::size_t>& breaks) override
+    std::size_t Append(bool breakFirst, std::string_view text, LineStarts& breaks) override
     {
         const std::size_t end = Length();
         std::string native;
