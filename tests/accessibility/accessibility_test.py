@@ -247,6 +247,18 @@ class Bus(Client):
                                                                      box.y + box.height // 2,
                                                                      self.pyatspi.DESKTOP_COORDS)
             self.assertEqual(found, child)
+        # Where the memo's characters are drawn, for a magnifier that follows the caret.
+        memo_box = self.memo.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        text = self.memo.queryText()
+        first = text.getCharacterExtents(0, self.pyatspi.DESKTOP_COORDS)  # x, y, width, height
+        second = text.getCharacterExtents(1, self.pyatspi.DESKTOP_COORDS)
+        for x, y, width, height in (first, second):
+            self.assertGreater(width, 0)
+            self.assertGreater(height, 0)
+            self.assertTrue(memo_box.x <= x and x + width <= memo_box.x + memo_box.width, (x, width))
+            self.assertTrue(memo_box.y <= y and y + height <= memo_box.y + memo_box.height, (y, height))
+        self.assertEqual(second[1], first[1])  # the same line, the next character: widths are rounded
+        self.assertLessEqual(abs(second[0] - (first[0] + first[2])), 1)
 
     def test_click_action_appends_this_processors_lines_and_says_so(self):
         lines = self.click()

@@ -62,6 +62,9 @@ public:
     virtual void Select(int /*start*/, int /*end*/) {}
     virtual void Insert(int /*offset*/, std::string_view /*text*/) {}
     virtual void Erase(int /*start*/, int /*end*/) {}
+    // Where the character at `offset` is drawn, on the screen; false when
+    // it is scrolled out of view.
+    virtual bool CharacterBounds(int /*offset*/, Rect& /*bounds*/) const { return false; }
 
 protected:
     ~Node() = default;

@@ -530,6 +530,29 @@ gchar* TextAt(AtkText* object, gint offset, AtkTextBoundary boundary, gint* star
     return TextString(object, offset, granularity, startOffset, endOffset);
 }
 
+void TextCharacterExtents(AtkText* object, gint offset, gint* x, gint* y, gint* width, gint* height,
+                          AtkCoordType coords)
+{
+    Node* node = NodeOf(object);
+    Rect r;
+    if (!node || offset < 0 || offset >= theModule->CharactersIn(*node) ||
+        !node->CharacterBounds(theModule->ToByte(*node, offset), r))
+        r = {-1, -1, 0, 0}; // not on the screen
+    else if (coords != ATK_XY_SCREEN) {
+        Node* origin = node->Parent() ? node->Parent() : node;
+        if (coords == ATK_XY_WINDOW)
+            while (origin->Parent())
+                origin = origin->Parent();
+        const Rect o = origin->ScreenBounds();
+        r.x -= o.x;
+        r.y -= o.y;
+    }
+    *x = r.x;
+    *y = r.y;
+    *width = r.width;
+    *height = r.height;
+}
+
 gint TextSelectionCount(AtkText* object)
 {
     Node* node = NodeOf(object);
@@ -584,6 +607,7 @@ void TextInit(gpointer iface, gpointer)
     text->set_caret_offset = TextSetCaret;
     text->get_text_at_offset = TextAt;
     text->get_string_at_offset = TextString;
+    text->get_character_extents = TextCharacterExtents;
     text->get_n_selections = TextSelectionCount;
     text->get_selection = TextSelection;
     text->set_selection = TextSetSelection;

@@ -9,6 +9,7 @@
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Editor.H>
 #include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
 
 #include <algorithm>
 #include <cstdlib>
@@ -218,6 +219,23 @@ public:
     {
         buffer_.remove(start, end);
         Changed();
+    }
+
+    bool CharacterBounds(int offset, a11y::Rect& bounds) const override
+    {
+        int x = 0, y = 0;
+        if (!editor_.position_to_xy(offset, &x, &y))
+            return false;
+        // The toolkit gives the character's left edge and its line's top.
+        fl_font(editor_.textfont(), editor_.textsize());
+        const std::string c = Range(offset, buffer_.next_char(offset));
+        const int width = c.empty() || c == "\n" ? 0 : static_cast<int>(fl_width(c.c_str(), static_cast<int>(c.size())) + 0.5);
+        bounds = {x, y, width, fl_height()};
+        if (const Fl_Window* window = editor_.window()) {
+            bounds.x += window->x();
+            bounds.y += window->y();
+        }
+        return true;
     }
 
 private:
