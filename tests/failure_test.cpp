@@ -245,4 +245,49 @@ INSTANTIATE_TEST_SUITE_P(Failures, CloseFailureTest,
                                          CloseFailure{"SomethingElse", [] { throw std::runtime_error("foreign"); }, ""}),
                          [](const testing::TestParamInfo<CloseFailure>& info) { return std::string(info.param.name); });
 
+// ---- Any other event ----
+
+// An event whose handling fails where no handler of the program's catches
+// it (a paste or a drop whose text memory cannot hold) is shown as a
+// failing click is, and the window stays with the user's text.
+struct EventFailure {
+    const char* name;
+    void (*raise)();
+    const char* shown;
+};
+void PrintTo(const EventFailure& failure, std::ostream* out)
+{
+    *out << failure.name;
+}
+
+class EventFailureTest : public ProgramRun, public testing::WithParamInterface<EventFailure> {};
+
+TEST_P(EventFailureTest, IsShownOnceAndTheUsersTextStays)
+{
+    const EventFailure& failure = GetParam();
+    headless::Post([] { MainWindow().FindMemo()->Type("typed by the user"); });
+    headless::Post(failure.raise);
+    headless::Post([&failure] {
+        EXPECT_EQ(ShownTexts(), std::vector<std::string>{failure.shown});
+        EXPECT_TRUE(MainWindow().Visible());
+    });
+    PostClick();
+    PostClose();
+
+    EXPECT_EQ(RunWinMain(), 0);
+
+    EXPECT_EQ(ShownTexts(), std::vector<std::string>{failure.shown}) << "more than the one box";
+    const std::vector<std::string> lines = MemoLines();
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_NE(lines.front().find("typed by the user"), std::string::npos) << lines.front();
+    EXPECT_EQ(lines.back(), TForm1::CpuidHex(8).str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, EventFailureTest,
+    testing::Values(EventFailure{"OutOfMemory", [] { throw std::bad_alloc(); }, "Out of memory"},
+                    EventFailure{"AnException", [] { throw Exception("the paste failed"); }, "the paste failed"},
+                    EventFailure{"SomethingElse", [] { throw std::runtime_error("foreign"); }, ""}),
+    [](const testing::TestParamInfo<EventFailure>& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -39,7 +39,13 @@ void TApplication::Run()
         // Only closing the main window ends the loop: minimised, on another
         // desktop or unmapped by the window manager, it is still the main window.
         while (!terminated_) {
-            backend::WaitMessage();
+            // A failure in one event is shown and the loop goes on: ending
+            // here would close the window and lose the user's text.
+            try {
+                RaisingOutOfMemory([] { backend::WaitMessage(); });
+            } catch (...) {
+                HandleException();
+            }
             if (!mainForm_)
                 terminated_ = true;
         }

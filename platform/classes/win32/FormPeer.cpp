@@ -187,7 +187,7 @@ Win32FormPeer* FormOf(HWND hwnd)
 LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (auto* form = static_cast<Win32FormPeer*>(Win32Window::FromHandle(hwnd)))
-        return form->OnMessage(message, wParam, lParam);
+        return GuardedMessage([&] { return form->OnMessage(message, wParam, lParam); }, 0);
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 

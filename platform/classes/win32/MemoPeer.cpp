@@ -303,7 +303,7 @@ private:
     static LRESULT CALLBACK MemoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     {
         if (auto* memo = static_cast<Win32MemoPeer*>(FromHandle(hwnd)))
-            return memo->OnMessage(message, wParam, lParam);
+            return GuardedMessage([&] { return memo->OnMessage(message, wParam, lParam); }, 0);
         return CallWindowProcA(editClassProc_, hwnd, message, wParam, lParam);
     }
 

@@ -49,4 +49,21 @@ HWND CreateChild(backend::FormPeer& parent, const char* windowClass, DWORD style
 // the message was used up.
 bool PreTranslateFormMessage(const MSG& msg);
 
+// An exception must not leave a window procedure: the system's frames
+// between the dispatch and the procedure cannot be unwound through. It is
+// kept instead, and raised again once the dispatch has returned.
+void KeepEscapingException() noexcept;
+void RaiseKeptException();
+
+template <class Handler>
+LRESULT GuardedMessage(Handler&& handler, LRESULT failed) noexcept
+{
+    try {
+        return handler();
+    } catch (...) {
+        KeepEscapingException();
+        return failed;
+    }
+}
+
 } // namespace win32_backend

@@ -1,6 +1,8 @@
 #include "Peer.h"
 
+#include <exception>
 #include <string>
+#include <utility>
 
 void backend::InitializeToolkit() {}
 
@@ -15,14 +17,34 @@ std::string backend::ProgramName()
     return name;
 }
 
+namespace win32_backend {
+namespace {
+std::exception_ptr keptException;
+}
+
+void KeepEscapingException() noexcept
+{
+    // The first failure is the one to show; what follows from it is not.
+    if (!keptException)
+        keptException = std::current_exception();
+}
+
+void RaiseKeptException()
+{
+    if (keptException)
+        std::rethrow_exception(std::exchange(keptException, nullptr));
+}
+} // namespace win32_backend
+
 void backend::ProcessMessages()
 {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (win32_backend::PreTranslateFormMessage(msg))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        if (!win32_backend::PreTranslateFormMessage(msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        win32_backend::RaiseKeptException();
     }
 }
 
