@@ -3,10 +3,9 @@
 // program's memory grows per 1,000 clicks against the text they add.
 #include "ChildProcess.h"
 #include "GuiTest.h"
+#include "MemoWindow.h"
 #include "Unit1.h"
-#include "XDriver.h"
 #include "classes/Application.h"
-#include "runtime/Units.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,17 +14,6 @@
 #include <vector>
 
 namespace {
-
-void FillMemo(int lines)
-{
-    const std::string line = TForm1::CpuidHex(1).str() + "\n";
-    std::string text;
-    text.reserve(line.size() * static_cast<std::size_t>(lines));
-    for (int i = 0; i < lines; ++i)
-        text += line;
-    Form1->Memo1->Lines->SetText(AnsiString(std::move(text)));
-    Application->ProcessMessages();
-}
 
 double MedianClickMicroseconds(int clicks)
 {
@@ -45,17 +33,9 @@ double MedianClickMicroseconds(int clicks)
 
 int main()
 {
-    PinToCurrentProcessor();
-    InitializeUnits();
-    Application->Initialize();
-    Application->CreateForm<TForm1>(Form1);
-    Form1->Show();
     XDriver x;
-    if (!x.WaitForWindow("Form1", std::chrono::seconds(5))) {
-        std::fprintf(stderr, "the window did not appear\n");
+    if (!ShowMainWindow(x))
         return 1;
-    }
-    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
 
     const int sizes[] = {1, 1000, 10000, 100000, 800000};
     double base = 0;
@@ -83,7 +63,6 @@ int main()
                 (after - before) / textKiB);
     std::printf("click at scale: 800,000 lines / 1 line = %.3f (goal: at most 1.5)\n",
                 MedianClickMicroseconds(400) / base);
-    delete Form1;
-    FinalizeUnits();
+    CloseMainWindow();
     return 0;
 }

@@ -4,10 +4,9 @@
 // of lines. Also the first such walk after the user has typed at the top,
 // and one click there, which have to find the lines again.
 #include "GuiTest.h"
+#include "MemoWindow.h"
 #include "Unit1.h"
-#include "XDriver.h"
 #include "classes/Application.h"
-#include "runtime/Units.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,17 +17,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void FillMemo(int lines)
-{
-    const std::string line = TForm1::CpuidHex(1).str() + "\n";
-    std::string text;
-    text.reserve(line.size() * static_cast<std::size_t>(lines));
-    for (int i = 0; i < lines; ++i)
-        text += line;
-    Form1->Memo1->Lines->SetText(AnsiString(std::move(text)));
-    Application->ProcessMessages();
-}
 
 // Nanoseconds per line of one walk over every line; the bytes read are
 // summed so that nothing is left out. A walk that reads the whole text for
@@ -61,17 +49,9 @@ double Median(std::vector<double> values)
 
 int main()
 {
-    PinToCurrentProcessor();
-    InitializeUnits();
-    Application->Initialize();
-    Application->CreateForm<TForm1>(Form1);
-    Form1->Show();
     XDriver x;
-    if (!x.WaitForWindow("Form1", std::chrono::seconds(5))) {
-        std::fprintf(stderr, "the window did not appear\n");
+    if (!ShowMainWindow(x))
         return 1;
-    }
-    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
 
     std::size_t bytes = 0;
     double base = 0;
@@ -113,7 +93,6 @@ int main()
         std::printf("first %s after typing at the top of 100,000 lines: %.2f ms\n", what, ms);
     }
     std::printf("(%zu bytes read)\n", bytes);
-    delete Form1;
-    FinalizeUnits();
+    CloseMainWindow();
     return 0;
 }

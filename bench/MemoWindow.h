@@ -1,0 +1,13 @@
+#pragma once
+
+#include "XDriver.h"
+
+// The program's main window as the memo benchmarks measure it: made and
+// shown on the virtual screen, this thread pinned to its processor.
+// False, with the reason printed, if the window did not appear.
+bool ShowMainWindow(const XDriver& x);
+
+// The memo holding `lines` copies of the line of leaf 1, and drawn.
+void FillMemo(int lines);
+
+void CloseMainWindow();
