@@ -1,5 +1,7 @@
 // What the line costs, side by side, in two figures:
-// - the line against the bare CPUID of the same leaf, per leaf;
+// - the line against the bare CPUID of the same leaf, per leaf (the line
+//   as CpuidHex returns it, from the window-free part it hands on to, so
+//   that the benchmark needs no class library);
 // - the formatting alone against the one allocation of the line alone: the
 //   32-character string made and released with no digit written, which is
 //   the least any formatter that returns a new string has to do.
