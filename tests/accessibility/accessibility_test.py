@@ -15,6 +15,11 @@ import subprocess
 import sys
 import time
 import unittest
+import warnings
+
+# pyatspi calls parts of its own library that are deprecated: not ours to report.
+warnings.simplefilter("ignore", DeprecationWarning)
+warnings.simplefilter("ignore", ImportWarning)
 
 PROGRAM, FORM, CPUID_READING, XDRIVE, BROKEN_FORM_PROGRAM = sys.argv[1:6]
 del sys.argv[1:6]
@@ -357,4 +362,4 @@ class ErrorBox(Client):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    unittest.main(verbosity=2, warnings=False)  # keeps the filters above
