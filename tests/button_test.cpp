@@ -42,23 +42,23 @@ protected:
     void ExpectClicksBeforeAClickOnTheMemo(int clicks)
     {
         ASSERT_TRUE(Form1->Button1->Focused());
-        ASSERT_TRUE(AwaitSentinel([this] { ClickAt(320 + 40, 72 + 8); }, [] { return Form1->Memo1->Focused(); }));
+        ASSERT_TRUE(AwaitSentinel([this] { ClickIntoMemo1(); }, [] { return Form1->Memo1->Focused(); }));
         EXPECT_EQ(Count(), 1 + 8 * clicks) << "clicks: " << (Count() - 1) / 8;
         ExpectLeafLines(Lines(*Form1->Memo1), 1);
     }
 
     // Root coordinates of a point of the window's client area.
-    std::pair<int, int> At(int clientX, int clientY) const
+    std::pair<int, int> At(std::pair<int, int> client) const
     {
         const auto frame = x.Geometry(window_);
-        return {frame.x + clientX, frame.y + clientY};
+        return {frame.x + client.first, frame.y + client.second};
     }
 };
 
 // Without this the tests below could not tell a repeating key from a still one.
 TEST_F(ButtonTest, TheServerRepeatsAHeldKey)
 {
-    ClickAt(320 + 40, 72 + 8);
+    ClickIntoMemo1();
     ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
     x.Key("End");
     x.KeyDown("a");
@@ -114,10 +114,24 @@ TEST_F(ButtonTest, SpaceReleasedAfterTheFocusLeftDoesNotClick)
 // it does whenever it is busy or a window manager held the pointer: the
 // steps are paced for the window manager, but this thread does not handle
 // events between them. A slow one lets the toolkit see each step alone.
+// Points of the client area, from where the description puts Button1; they
+// are worked out when a test runs, once the description can be read.
+using Point = std::pair<int, int>;
+using Spot = Point (*)();
+Box Button1Box() { return DescribedBounds("Button1"); }
+Point Middle() { return {Button1Box().MiddleX(), Button1Box().MiddleY()}; }
+Point RightOfIt() { return {Button1Box().Right() + 30, Button1Box().MiddleY()}; }
+Point JustPastItsRightEdge() { return {Button1Box().Right(), Button1Box().MiddleY()}; }
+Point Below() { return {Button1Box().MiddleX(), Button1Box().Bottom() + 20}; }
+Point LeftOfIt() { return {Button1Box().left - 20, Button1Box().MiddleY()}; }
+Point ItsLastPixel() { return {Button1Box().Right() - 1, Button1Box().Bottom() - 1}; }
+Point NearItsTopLeft() { return {Button1Box().left + 10, Button1Box().top + 5}; }
+Point NearItsBottomRight() { return {Button1Box().Right() - 10, Button1Box().Bottom() - 5}; }
+Point OnTheMemo() { return OnMemo1sFirstLine(); }
+
 struct Drag {
     const char* name;
-    int pressX, pressY; // client coordinates
-    int releaseX, releaseY;
+    Spot press, release;
     bool slow;
     unsigned button;
     bool clicks;
@@ -135,8 +149,8 @@ TEST_P(ButtonDragTest, ClicksOnlyWhenTheLeftButtonIsPressedAndReleasedOverIt)
     const Drag& drag = GetParam();
     int clicks = 0;
     for (int trial = 0; trial < 3; ++trial) {
-        const auto [px, py] = At(drag.pressX, drag.pressY);
-        const auto [rx, ry] = At(drag.releaseX, drag.releaseY);
+        const auto [px, py] = At(drag.press());
+        const auto [rx, ry] = At(drag.release());
         const auto pause = [&] {
             if (drag.slow)
                 Pump(30ms);
@@ -154,33 +168,31 @@ TEST_P(ButtonDragTest, ClicksOnlyWhenTheLeftButtonIsPressedAndReleasedOverIt)
             ASSERT_TRUE(WaitForLineCount(1 + 8 * clicks)) << "trial " << trial;
         }
     }
-    x.MoveTo(At(0, 0).first, At(0, 0).second);
+    x.MoveTo(At({0, 0}).first, At({0, 0}).second);
     x.Focus(window_);
     ASSERT_TRUE(PumpUntil([] { return Form1->Button1->Focused(); }));
     ExpectClicks(clicks);
 }
 
-constexpr int kInX = 176 + 37, kInY = 72 + 12; // the button's middle
-
 INSTANTIATE_TEST_SUITE_P(
     Drags, ButtonDragTest,
-    testing::Values(Drag{"OffToTheRight", kInX, kInY, 176 + 75 + 30, kInY, false, 1, false},
-                    Drag{"OffBelow", kInX, kInY, kInX, 72 + 25 + 20, false, 1, false},
-                    Drag{"OntoTheMemo", kInX, kInY, 320 + 40, 72 + 8, false, 1, false},
-                    Drag{"JustPastTheRightEdge", kInX, kInY, 176 + 75, kInY, false, 1, false},
-                    Drag{"SlowlyOffToTheRight", kInX, kInY, 176 + 75 + 30, kInY, true, 1, false},
-                    Drag{"StillOnTheButton", 176 + 10, 72 + 5, 176 + 65, 72 + 20, false, 1, true},
-                    Drag{"OnItsLastPixel", kInX, kInY, 176 + 74, 72 + 24, false, 1, true},
-                    Drag{"FromOutsideOntoIt", 176 - 20, kInY, kInX, kInY, false, 1, false},
-                    Drag{"SlowlyFromOutsideOntoIt", 176 - 20, kInY, kInX, kInY, true, 1, false},
-                    Drag{"WithTheRightButton", kInX, kInY, kInX, kInY, false, 3, false},
-                    Drag{"WithTheMiddleButton", kInX, kInY, kInX, kInY, false, 2, false}),
+    testing::Values(Drag{"OffToTheRight", Middle, RightOfIt, false, 1, false},
+                    Drag{"OffBelow", Middle, Below, false, 1, false},
+                    Drag{"OntoTheMemo", Middle, OnTheMemo, false, 1, false},
+                    Drag{"JustPastTheRightEdge", Middle, JustPastItsRightEdge, false, 1, false},
+                    Drag{"SlowlyOffToTheRight", Middle, RightOfIt, true, 1, false},
+                    Drag{"StillOnTheButton", NearItsTopLeft, NearItsBottomRight, false, 1, true},
+                    Drag{"OnItsLastPixel", Middle, ItsLastPixel, false, 1, true},
+                    Drag{"FromOutsideOntoIt", LeftOfIt, Middle, false, 1, false},
+                    Drag{"SlowlyFromOutsideOntoIt", LeftOfIt, Middle, true, 1, false},
+                    Drag{"WithTheRightButton", Middle, Middle, false, 3, false},
+                    Drag{"WithTheMiddleButton", Middle, Middle, false, 2, false}),
     [](const testing::TestParamInfo<Drag>& info) { return std::string(info.param.name); });
 
 TEST_F(ButtonTest, DraggedOffAndBackBeforeTheReleaseStillClicks)
 {
-    const auto [inX, inY] = At(176 + 37, 72 + 12);
-    const auto [outX, outY] = At(176 + 37, 72 + 60);
+    const auto [inX, inY] = At(Middle());
+    const auto [outX, outY] = At({Button1Box().MiddleX(), Button1Box().Bottom() + 35});
     x.MoveTo(inX, inY);
     x.ButtonDown();
     x.MoveTo(outX, outY);
@@ -209,7 +221,7 @@ class ButtonMixedPressTest : public ButtonTest, public testing::WithParamInterfa
 TEST_P(ButtonMixedPressTest, ClicksOnce)
 {
     const MixedPress& press = GetParam();
-    const auto [inX, inY] = At(176 + 37, 72 + 12);
+    const auto [inX, inY] = At(Middle());
     x.MoveTo(inX, inY);
     if (press.mouseFirst) {
         x.ButtonDown();
@@ -241,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Presses, ButtonMixedPressTest,
 // Space held past the mouse's release is still the same press.
 TEST_F(ButtonTest, SpaceLetGoAfterTheMouseStillClicksOnce)
 {
-    const auto [inX, inY] = At(176 + 37, 72 + 12);
+    const auto [inX, inY] = At(Middle());
     x.MoveTo(inX, inY);
     x.ButtonDown();
     Pump(100ms);

@@ -38,7 +38,7 @@ protected:
 
     void CaretToTheEndOfTheMemo()
     {
-        ClickAt(320 + 40, 72 + 8);
+        ClickIntoMemo1();
         ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
         x.Key("End", XDriver::kControl);
     }
@@ -81,7 +81,8 @@ TEST_F(ClipboardTest, TheMiddleButtonPastesThePrimarySelectionWhereItIsPressed)
     const std::string pasted = LinesOfText(3'000'000);
     const SelectionOwner owner(pasted, Selection::Primary);
     const auto at = x.Geometry(window_);
-    MiddleClick(at.x + 320 + 4, at.y + 72 + 8); // before the "M" of "Memo1"
+    // Before the "M" of "Memo1".
+    MiddleClick(at.x + DescribedBounds("Memo1").left + 4, at.y + OnMemo1sFirstLine().second);
     const std::string expected = pasted + "Memo1\n";
     ASSERT_TRUE(WaitForMemoLength(expected.size()));
     ExpectText(expected);

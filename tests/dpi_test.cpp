@@ -23,10 +23,6 @@ Box Scaled(const Box& b, int dpi)
     return {Scaled(b.left, dpi), Scaled(b.top, dpi), Scaled(b.width, dpi), Scaled(b.height, dpi)};
 }
 
-const Box kFrame{331, 125, 928, 480};
-const Box kButton{176, 72, 75, 25};
-const Box kMemo{320, 72, 409, 89};
-
 void ExpectNear(const Box& actual, const Box& expected, int tolerance, const char* what)
 {
     EXPECT_NEAR(actual.left, expected.left, tolerance) << what;
@@ -92,14 +88,14 @@ TEST_F(DpiTest, WindowControlsAndFontFollowXftDpi)
         EXPECT_EQ(Form1->ScreenDpi(), dpi);
 
         const auto frame = x.Frame(window_); // the window itself when no window manager frames it
-        const Box expectedFrame = Scaled(kFrame, dpi);
+        const Box expectedFrame = Scaled(DescribedBounds("Form1"), dpi);
         EXPECT_EQ(frame.x, expectedFrame.left);
         EXPECT_EQ(frame.y, expectedFrame.top);
         EXPECT_EQ(frame.width, expectedFrame.width);
         EXPECT_EQ(frame.height, expectedFrame.height);
 
-        const Box button = Scaled(kButton, dpi);
-        const Box memo = Scaled(kMemo, dpi);
+        const Box button = Scaled(DescribedBounds("Button1"), dpi);
+        const Box memo = Scaled(DescribedBounds("Memo1"), dpi);
         Snapshot shot(window_);
         ASSERT_TRUE(shot.Valid());
         // The memo's white face, inside its sunken frame.
@@ -161,7 +157,7 @@ TEST_F(DpiTest, ClicksWaitingToBeHandledEachCountWhereTheyWereMade)
         Open();
         ASSERT_TRUE(Form1);
         ASSERT_TRUE(Form1->Button1->Focused());
-        const Box b = Scaled(kButton, dpi);
+        const Box b = Scaled(DescribedBounds("Button1"), dpi);
         const int midX = b.left + b.width / 2, midY = b.top + b.height / 2;
         ClickAt(b.left - 3, midY);
         ClickAt(midX, b.Bottom() + 2);
@@ -192,11 +188,11 @@ TEST_F(DpiTest, WithoutXftDpiTheScreensSizeDecides)
     ASSERT_TRUE(Form1);
     EXPECT_EQ(Form1->ScreenDpi(), dpi);
     const auto frame = x.Frame(window_);
-    const Box expectedFrame = Scaled(kFrame, dpi);
+    const Box expectedFrame = Scaled(DescribedBounds("Form1"), dpi);
     EXPECT_EQ(frame.x, expectedFrame.left);
     EXPECT_EQ(frame.width, expectedFrame.width);
     EXPECT_EQ(frame.height, expectedFrame.height);
-    const Box button = Scaled(kButton, dpi);
+    const Box button = Scaled(DescribedBounds("Button1"), dpi);
     ClickAt(button.Right() - 3, button.Bottom() - 3);
     ASSERT_TRUE(WaitForLineCount(9));
     ExpectLeafLines(Lines(*Form1->Memo1), 1);

@@ -51,8 +51,11 @@ protected:
         ExpectText(expected);
     }
 
-    // Right of "Memo1" on its line, while the caret is still before it.
-    static constexpr int kAfterMemo1X = 320 + 300, kFirstLineY = 72 + 8;
+    // On the memo's first line: right of "Memo1", where the caret is not
+    // yet, and before its "M".
+    static int FirstLineY() { return OnMemo1sFirstLine().second; }
+    static int AfterMemo1X() { return DescribedBounds("Memo1").left + 300; }
+    static int BeforeMemo1X() { return DescribedBounds("Memo1").left + 4; }
 };
 
 struct DropCase {
@@ -66,7 +69,7 @@ TEST_P(DropSizeTest, TheTextArrivesWholeWhereItIsLetGoAndAClickAppendsAfterIt)
 {
     const std::string dragged = LinesOfText(GetParam().bytes);
     const auto at = x.Geometry(window_);
-    const DropOutcome outcome = DropText(dragged, at.x + kAfterMemo1X, at.y + kFirstLineY,
+    const DropOutcome outcome = DropText(dragged, at.x + AfterMemo1X(), at.y + FirstLineY(),
                                          [] { Application->ProcessMessages(); }, GetParam().unsized);
     ExpectDone(outcome);
     const std::string expected = "Memo1" + dragged; // the dropped text ends the memo with its break
@@ -86,12 +89,13 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DropSizeTest,
 TEST_F(DropTest, CtrlZTakesTheDropBackAsItWouldAPaste)
 {
     const std::string dragged = LinesOfText(3'000'000);
-    ExpectDone(Drop(dragged, 320 + 4, kFirstLineY)); // before the "M"
+    ExpectDone(Drop(dragged, BeforeMemo1X(), FirstLineY()));
     ExpectText(dragged + "Memo1\n");
     // Where the window manager has not yet given the window the focus that
     // the drop asked for, the user clicks into the memo first.
     if (!PumpUntil([] { return Form1->Memo1->Focused(); }, 2s)) {
-        ClickAt(320 + 200, 72 + 80);
+        const Box memo = DescribedBounds("Memo1");
+        ClickAt(memo.left + 200, memo.Bottom() - 9);
         ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
     }
     x.Key("z", XDriver::kControl);
@@ -104,7 +108,7 @@ TEST_F(DropTest, CtrlZTakesTheDropBackAsItWouldAPaste)
 TEST_F(DropTest, TextOfferedOnlyAsLatin1ArrivesAsTheSameLetters)
 {
     const auto at = x.Geometry(window_);
-    const DropOutcome outcome = DropText("caf\xE9 cr\xE8me \xBD\n", at.x + kAfterMemo1X, at.y + kFirstLineY,
+    const DropOutcome outcome = DropText("caf\xE9 cr\xE8me \xBD\n", at.x + AfterMemo1X(), at.y + FirstLineY(),
                                          [] { Application->ProcessMessages(); }, false, {"STRING"});
     ExpectDone(outcome);
     ExpectText("Memo1caf\xC3\xA9 cr\xC3\xA8me \xC2\xBD\n");

@@ -60,7 +60,7 @@ protected:
 
     void CaretToTheEndOfTheMemo()
     {
-        ClickAt(320 + 40, 72 + 8);
+        ClickIntoMemo1();
         ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
         x.Key("End", XDriver::kControl);
     }
@@ -131,7 +131,9 @@ TEST_P(PutLongLineTest, IsDrawnWithTheViewAtItsEnd)
     ASSERT_TRUE(WaitForMemoLength(expected.size()));
     const Snapshot shot(window_);
     ASSERT_TRUE(shot.Valid());
-    const Box row{320 + 6, 72 + 4, 409 - 24, 12}; // the first line, inside the frame, short of the caret
+    const Box memo = DescribedBounds("Memo1");
+    // The first line, inside the frame, short of the caret.
+    const Box row{memo.left + 6, memo.top + 4, memo.width - 24, 12};
     const auto text = shot.Bound(row, [&](int x, int y) { return shot.Dark(x, y); });
     ASSERT_TRUE(text) << "nothing drawn on the line";
     EXPECT_LT(text->Right(), row.Right() - 40) << "the Z's reach " << text->Right() << " of " << row.Right();

@@ -17,10 +17,11 @@ using MainWindowTest = MainWindowFixture;
 TEST_F(MainWindowTest, OpensAsTheFormDescriptionSays)
 {
     const auto frame = x.Frame(window_); // the window itself when no window manager frames it
-    EXPECT_EQ(frame.x, 331);
-    EXPECT_EQ(frame.y, 125);
-    EXPECT_EQ(frame.width, 928);
-    EXPECT_EQ(frame.height, 480);
+    const Box described = DescribedBounds("Form1");
+    EXPECT_EQ(frame.x, described.left);
+    EXPECT_EQ(frame.y, described.top);
+    EXPECT_EQ(frame.width, described.width);
+    EXPECT_EQ(frame.height, described.height);
 }
 
 // The description asks for the system's button-face colour: the window's
@@ -29,20 +30,22 @@ TEST_F(MainWindowTest, TheWindowHasTheColourOfTheButtonsFace)
 {
     const Snapshot shot(window_);
     ASSERT_TRUE(shot.Valid());
-    const unsigned long face = shot.Rgb(176 + 5, 72 + 12); // inside the frame, short of the caption
+    const Box button = DescribedBounds("Button1");
+    const unsigned long face = shot.Rgb(button.left + 5, button.MiddleY()); // inside the frame, short of the caption
     EXPECT_EQ(shot.Rgb(20, 20), face);
-    EXPECT_EQ(shot.Rgb(176 + 37, 72 + 60), face);
+    EXPECT_EQ(shot.Rgb(button.MiddleX(), button.Bottom() + 35), face);
 }
 
 TEST_F(MainWindowTest, TheButtonIsWhereTheDescriptionPutsIt)
 {
-    ClickAt(176 - 3, 72 + 12); // just left of it
-    ClickAt(176 + 37, 72 + 25 + 3); // just below it
+    const Box button = DescribedBounds("Button1");
+    ClickAt(button.left - 3, button.MiddleY()); // just left of it
+    ClickAt(button.MiddleX(), button.Bottom() + 3); // just below it
     // A wrong click would bring lines, so the sentinel is the focus moving
     // on, by a click: a window manager may hold clicks back while keys go on.
-    ASSERT_TRUE(AwaitSentinel([this] { ClickAt(320 + 40, 72 + 8); }, [] { return Form1->Memo1->Focused(); }));
+    ASSERT_TRUE(AwaitSentinel([this] { ClickIntoMemo1(); }, [] { return Form1->Memo1->Focused(); }));
     EXPECT_EQ(Form1->Memo1->Lines->Count(), 1);
-    ClickAt(176 + 1, 72 + 1);
+    ClickAt(button.left + 1, button.top + 1);
     ASSERT_TRUE(WaitForLineCount(9));
 }
 
@@ -88,7 +91,7 @@ TEST_F(MainWindowTest, TabMovesTheFocusAndTypesNoTab)
 
 TEST_F(MainWindowTest, TheUsersTextStaysWhereverTheCaretIs)
 {
-    ClickAt(320 + 40, 72 + 8); // on the line "Memo1"
+    ClickIntoMemo1();
     ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
     x.Key("Home");
     for (const char* key : {"a", "b", "Return"})
@@ -107,7 +110,7 @@ TEST_F(MainWindowTest, TheUsersTextStaysWhereverTheCaretIs)
 // Ctrl+End lands at the end of the last line, fresh and after a click.
 TEST_F(MainWindowTest, CtrlEndLandsOnTheLastLine)
 {
-    ClickAt(320 + 40, 72 + 8);
+    ClickIntoMemo1();
     ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
     x.Key("End", XDriver::kControl);
     x.Key("x");
@@ -116,7 +119,7 @@ TEST_F(MainWindowTest, CtrlEndLandsOnTheLastLine)
 
     ClickButton1();
     ASSERT_TRUE(WaitForLineCount(9));
-    ClickAt(320 + 40, 72 + 8);
+    ClickIntoMemo1();
     ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
     x.Key("End", XDriver::kControl);
     x.Key("y");
@@ -133,7 +136,7 @@ TEST_F(MainWindowTest, CtrlASelectsTheWholeText)
 {
     ClickButton1();
     ASSERT_TRUE(WaitForLineCount(9));
-    ClickAt(320 + 40, 72 + 8);
+    ClickIntoMemo1();
     ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
     x.Key("a", XDriver::kControl);
     x.Key("x"); // replaces what is selected
@@ -143,7 +146,7 @@ TEST_F(MainWindowTest, CtrlASelectsTheWholeText)
 
 TEST_F(MainWindowTest, AnEmptiedMemoGetsExactlyEightLines)
 {
-    ClickAt(320 + 40, 72 + 8);
+    ClickIntoMemo1();
     ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
     x.Key("Home");
     for (int i = 0; i < 6; ++i)

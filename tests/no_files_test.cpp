@@ -3,6 +3,7 @@
 // under strace with a fresh, empty HOME, and no system call in it creates,
 // truncates, writes, renames or removes a file or a folder.
 #include "ChildProcess.h"
+#include "GuiTest.h"
 #include "SelectionOwner.h"
 #include "XDriver.h"
 
@@ -122,7 +123,8 @@ bool WaitForCopy(const XDriver& x, unsigned long window, const std::function<boo
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < deadline) {
         const auto at = x.Geometry(window); // where a window manager has put it by now
-        x.MoveAndClick(at.x + 320 + 40, at.y + 72 + 8);
+        const auto [memoX, memoY] = OnMemo1sFirstLine();
+        x.MoveAndClick(at.x + memoX, at.y + memoY);
         x.Key("a", XDriver::kControl);
         x.Key("c", XDriver::kControl);
         x.Sync();

@@ -1,5 +1,6 @@
 // The built program as a user starts it, on a real X server.
 #include "ChildProcess.h"
+#include "GuiTest.h"
 #include "XDriver.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-// Memo1's text area, inside its sunken border, in window coordinates.
-const XDriver::Rect kMemoText{320 + 4, 72 + 4, 409 - 8, 89 - 8};
 
 // How many lines of text the message of an error box shows (the area above
 // its OK button), read once the box is drawn. The box draws its background,
@@ -38,7 +37,7 @@ TEST(ProgramTest, EscapeLeavesItRunningAndClosingEndsItWithZero)
     x.Key("Escape");
     // Before a click the memo shows one line; Space on the button, handled
     // after Escape, brings more.
-    ASSERT_TRUE(x.AwaitSentinel([&] { x.Key("space"); }, [&] { return x.TextLines(*window, kMemoText) > 1; }));
+    ASSERT_TRUE(x.AwaitSentinel([&] { x.Key("space"); }, [&] { return x.TextLines(*window, Memo1TextArea()) > 1; }));
     EXPECT_TRUE(program.Running());
     EXPECT_TRUE(x.FindWindow("Form1"));
 
@@ -119,8 +118,8 @@ TEST(ProgramTest, AClickThatFailsIsShownOverTheWindowWhichGoesOn)
     EXPECT_GE(MessageLinesShown(x, *box), 1);
     EXPECT_TRUE(x.FindWindow("Form1"));
     // "Memo1" and leaves 1 to 3, drawn as the box's loop draws what changed
-    EXPECT_TRUE(x.AwaitSentinel([] {}, [&] { return x.TextLines(*window, kMemoText) == 4; }))
-        << x.TextLines(*window, kMemoText) << " lines";
+    EXPECT_TRUE(x.AwaitSentinel([] {}, [&] { return x.TextLines(*window, Memo1TextArea()) == 4; }))
+        << x.TextLines(*window, Memo1TextArea()) << " lines";
     x.Focus(*box);
     x.Key("Return");
     ASSERT_TRUE(x.AwaitSentinel(
@@ -128,7 +127,7 @@ TEST(ProgramTest, AClickThatFailsIsShownOverTheWindowWhichGoesOn)
             x.Focus(*window);
             x.Key("space");
         },
-        [&] { return x.TextLines(*window, kMemoText) > 4; }));
+        [&] { return x.TextLines(*window, Memo1TextArea()) > 4; }));
     EXPECT_FALSE(x.FindWindow("cpuidview_failing_click"));
     x.RequestClose(*window);
     EXPECT_EQ(program.WaitForExit(10s), 0);

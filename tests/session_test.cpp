@@ -68,7 +68,7 @@ TEST_P(PasteTest, TenMegabytesPastedStayAndTheNewLinesFollowThem)
         pasted += "user line " + std::to_string(i) + " of a large paste, kept as it was typed\n";
     const SelectionOwner owner(pasted); // another program's copy
 
-    ClickAt(320 + 40, 72 + 8); // into the memo, on "Memo1"
+    ClickIntoMemo1();
     ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
     x.Key("End", XDriver::kControl);
     x.Key("v", XDriver::kControl);

@@ -45,7 +45,7 @@ class UndoTypingTest : public UndoTest, public testing::WithParamInterface<Typin
 TEST_P(UndoTypingTest, CtrlZTakesBackTheTypingAndLeavesTheLines)
 {
     const auto& place = GetParam();
-    ClickAt(320 + 40, 72 + 8); // into the memo, on "Memo1"
+    ClickIntoMemo1();
     ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
     x.Key(place.caretKey, XDriver::kControl);
     for (const char* key : {"x", "y", "z"})

@@ -22,7 +22,12 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr XDriver::Rect kFrame{331, 125, 928, 480};
+// The outer frame where the description puts it.
+XDriver::Rect DescribedFrame()
+{
+    const Box frame = DescribedBounds("Form1");
+    return {frame.left, frame.top, frame.width, frame.height};
+}
 
 std::string WindowManager()
 {
@@ -79,7 +84,8 @@ public:
             if (!Until([&] { return x.Viewable(window); }))
                 return false;
             const auto client = x.Geometry(window);
-            x.MoveAndClick(client.x + 176 + 37, client.y + 72 + 12);
+            const Box button = DescribedBounds("Button1");
+            x.MoveAndClick(client.x + button.MiddleX(), client.y + button.MiddleY());
             if (Until([&] { return clicks_ > before; }, 10s))
                 return true;
         }
@@ -152,7 +158,7 @@ protected:
                 user.window = *found;
                 // A window manager that tells nothing of its frame sees the
                 // window moved into place once it is mapped.
-                user.FrameIs(kFrame);
+                user.FrameIs(DescribedFrame());
                 if (!user.ClickButton1())
                     user.failure = "the first click did not append its lines";
                 else if (!act(user))
@@ -189,7 +195,8 @@ TEST_F(WindowManagerTest, MinimisingAndRestoringKeepsTheProgramAndItsText)
         if (!u.Ask([&] { u.x.Restore(u.window); },
                    [&] { return u.x.State(u.window) == XDriver::WmState::kNormal && u.x.Viewable(u.window); }))
             return u.failure = "not restored", false;
-        return u.FrameIs(kFrame) || (u.failure = "restored elsewhere: " + Describe(u.x.Frame(u.window)), false);
+        return u.FrameIs(DescribedFrame()) ||
+               (u.failure = "restored elsewhere: " + Describe(u.x.Frame(u.window)), false);
     });
 }
 
@@ -261,7 +268,7 @@ TEST_F(WindowManagerTest, TheOuterFrameIsWhereTheDescriptionPutsItAtEveryStart)
 {
     Session([](User& u) {
         const auto frame = u.x.Frame(u.window), client = u.x.Geometry(u.window);
-        if (!SameRect(frame, kFrame))
+        if (!SameRect(frame, DescribedFrame()))
             return u.failure = "the frame is " + Describe(frame), false;
         if (SameRect(client, frame))
             return u.failure = "the window manager put no frame around it", false;
@@ -277,7 +284,8 @@ TEST_F(WindowManagerTest, TheOuterFrameIsWhereTheDescriptionPutsItAtEveryStart)
         auto window = x.WaitForWindow("Form1", 30s);
         ASSERT_TRUE(window);
         x.Sync();
-        EXPECT_TRUE(SameRect(x.Frame(*window), kFrame)) << "start " << start << ": " << Describe(x.Frame(*window));
+        EXPECT_TRUE(SameRect(x.Frame(*window), DescribedFrame()))
+            << "start " << start << ": " << Describe(x.Frame(*window));
         delete another;
         PumpUntil([&] { return !x.FindWindow("Form1"); });
     }
@@ -321,7 +329,7 @@ TEST_F(WindowManagerTest, MaximisingAndRestoringWithTheTitleBarButton)
         if (!u.ClickButton1())
             return u.failure = "Button1 is not at its place in the maximised window", false;
         maximise();
-        return u.FrameIs(kFrame) || (u.failure = "restored to " + Describe(u.x.Frame(u.window)), false);
+        return u.FrameIs(DescribedFrame()) || (u.failure = "restored to " + Describe(u.x.Frame(u.window)), false);
     });
 }
 
@@ -380,18 +388,18 @@ TEST_P(WindowManagerProgramTest, TheProgramRunsOnUntilItsWindowIsClosed)
     ChildProcess program(CPUIDVIEW_PATH);
     const auto window = x.WaitForWindow("Form1", 30s);
     ASSERT_TRUE(window);
-    ASSERT_TRUE(Until([&] { return SameRect(x.Frame(*window), kFrame); })) << Describe(x.Frame(*window));
+    ASSERT_TRUE(Until([&] { return SameRect(x.Frame(*window), DescribedFrame()); })) << Describe(x.Frame(*window));
     ASSERT_TRUE(GetParam().act(x, *window)) << GetParam().name << " did not happen";
-    ASSERT_TRUE(Until([&] { return x.Viewable(*window) && SameRect(x.Frame(*window), kFrame); }));
+    ASSERT_TRUE(Until([&] { return x.Viewable(*window) && SameRect(x.Frame(*window), DescribedFrame()); }));
     // The sentinel: a click handled after the window came back shows lines
     // beyond "Memo1".
-    const XDriver::Rect memoText{320 + 4, 72 + 4, 409 - 8, 89 - 8};
+    const Box button = DescribedBounds("Button1");
     ASSERT_TRUE(x.AwaitSentinel(
         [&] {
             const auto client = x.Geometry(*window);
-            x.MoveAndClick(client.x + 176 + 37, client.y + 72 + 12);
+            x.MoveAndClick(client.x + button.MiddleX(), client.y + button.MiddleY());
         },
-        [&] { return x.TextLines(*window, memoText) > 1; }, 30s));
+        [&] { return x.TextLines(*window, Memo1TextArea()) > 1; }, 30s));
     EXPECT_TRUE(program.Running());
     x.RequestClose(*window);
     EXPECT_EQ(program.WaitForExit(30s), 0);

@@ -2,6 +2,7 @@
 
 #include "runtime/Resources.h"
 
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -108,6 +109,18 @@ DescribedObject DescribedObjectNamed(std::string_view text, std::string_view nam
         }
     }
     return object;
+}
+
+const DescribedObject& DescribedInMainForm(std::string_view name)
+{
+    // Asked for by a test's threads alike.
+    static std::mutex guard;
+    static std::map<std::string, DescribedObject, std::less<>> read;
+    const std::lock_guard lock(guard);
+    auto found = read.find(name);
+    if (found == read.end())
+        found = read.emplace(std::string(name), DescribedObjectNamed(EmbeddedMainFormDescription(), name)).first;
+    return found->second;
 }
 
 std::string_view EmbeddedMainFormDescription()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Box.h"
+
 #include <map>
 #include <string>
 #include <string_view>
@@ -21,6 +23,7 @@ struct DescribedObject {
     int Top() const { return Int("Top"); }
     int Width() const { return Int("Width"); }
     int Height() const { return Int("Height"); }
+    Box Bounds() const { return {Left(), Top(), Width(), Height()}; }
 };
 
 // The object `name` of the description `text` (the form or one of its
@@ -30,3 +33,15 @@ DescribedObject DescribedObjectNamed(std::string_view text, std::string_view nam
 
 // The description embedded into this test program as the resource TFORM1.
 std::string_view EmbeddedMainFormDescription();
+
+// The object `name` of the embedded description, read the first time it is
+// asked for (not before the program's resources are there: not from a
+// static initialiser).
+const DescribedObject& DescribedInMainForm(std::string_view name);
+
+// Where the embedded description puts `name`: the form's outer frame on
+// the screen, a control in the form's client area.
+inline Box DescribedBounds(std::string_view name)
+{
+    return DescribedInMainForm(name).Bounds();
+}

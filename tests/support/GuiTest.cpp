@@ -34,3 +34,15 @@ void PinToCurrentProcessor()
     CPU_SET(sched_getcpu(), &one);
     sched_setaffinity(0, sizeof one, &one);
 }
+
+std::pair<int, int> OnMemo1sFirstLine()
+{
+    const Box memo = DescribedBounds("Memo1");
+    return {memo.left + 40, memo.top + 8};
+}
+
+XDriver::Rect Memo1TextArea()
+{
+    const Box text = DescribedBounds("Memo1").Inset(4);
+    return {text.left, text.top, text.width, text.height};
+}

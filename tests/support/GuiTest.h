@@ -1,9 +1,11 @@
 #pragma once
 
+#include "FormDescription.h"
 #include "XDriver.h"
 
 #include <chrono>
 #include <functional>
+#include <utility>
 
 // Runs the toolkit's event handling until `done` holds or time runs out.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(30));
@@ -21,3 +23,9 @@ bool AwaitSentinel(const std::function<void()>& send, const std::function<bool()
 // Keeps the calling thread on the processor it is on now, so that leaf 1
 // (which carries the processor's APIC id) reads the same in test and program.
 void PinToCurrentProcessor();
+
+// Points and parts of the main window's client area where its description
+// puts the controls: a point on Memo1's first line, well clear of its
+// border, and the area inside its border, where the text is drawn.
+std::pair<int, int> OnMemo1sFirstLine();
+XDriver::Rect Memo1TextArea();

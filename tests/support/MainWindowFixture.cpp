@@ -46,6 +46,18 @@ void MainWindowFixture::ClickAt(int clientX, int clientY)
     x.MoveAndClick(at.x + clientX, at.y + clientY);
 }
 
+void MainWindowFixture::ClickButton1()
+{
+    const Box button = DescribedBounds("Button1");
+    ClickAt(button.MiddleX(), button.MiddleY());
+}
+
+void MainWindowFixture::ClickIntoMemo1()
+{
+    const auto [x, y] = OnMemo1sFirstLine();
+    ClickAt(x, y);
+}
+
 bool MainWindowFixture::WaitForLineCount(int count)
 {
     return PumpUntil([count] { return Form1->Memo1->Lines->Count() == count; });

@@ -24,7 +24,10 @@ protected:
     void TearDown() override;
 
     void ClickAt(int clientX, int clientY);
-    void ClickButton1() { ClickAt(176 + 37, 72 + 12); }
+    // In the middle of Button1, where the description puts it.
+    void ClickButton1();
+    // Into Memo1 on its first line, on the "Memo1" of a fresh window.
+    void ClickIntoMemo1();
     bool WaitForLineCount(int count);
     // Until the memo's text is `length` bytes long. A large memo is copied to
     // be measured, so it is looked at now and then, not at every event.

@@ -1,16 +1,12 @@
 #pragma once
 
+#include "Box.h"
+
 #include <optional>
 #include <string>
 
 // What a test reads of the screen and sets on it directly, as the X server
 // holds it, beside what XDriver does as a user.
-
-struct Box {
-    int left = 0, top = 0, width = 0, height = 0;
-    int Right() const { return left + width; }   // one past
-    int Bottom() const { return top + height; } // one past
-};
 
 // What a desktop's settings daemon or `xrdb` leaves on the root window;
 // removed again when the object goes.

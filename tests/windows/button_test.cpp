@@ -81,15 +81,18 @@ TEST_F(WindowsButtonTest, HoldingEnterClicksOnceWhenItGoesDown)
 
 TEST_F(WindowsButtonTest, APressLetGoOffTheButtonDoesNotClick)
 {
-    for (LPARAM release : {At(37 + 60, 12), At(37, 12 + 40), At(75, 12), At(-5, 12)}) {
-        Post(button_, WM_LBUTTONDOWN, MK_LBUTTON, At(37, 12));
+    RECT size{}; // in the button's own coordinates
+    GetClientRect(button_, &size);
+    const int midX = size.right / 2, midY = size.bottom / 2;
+    for (LPARAM release : {At(midX + 60, midY), At(midX, midY + 40), At(size.right, midY), At(-5, midY)}) {
+        Post(button_, WM_LBUTTONDOWN, MK_LBUTTON, At(midX, midY));
         Post(button_, WM_MOUSEMOVE, MK_LBUTTON, release);
         Post(button_, WM_LBUTTONUP, 0, release);
     }
     Sentinel('a');
     EXPECT_EQ(Lines(), 1);
-    Post(button_, WM_LBUTTONDOWN, MK_LBUTTON, At(37, 12));
-    Post(button_, WM_LBUTTONUP, 0, At(74, 24));
+    Post(button_, WM_LBUTTONDOWN, MK_LBUTTON, At(midX, midY));
+    Post(button_, WM_LBUTTONUP, 0, At(size.right - 1, size.bottom - 1)); // its last pixel
     Sentinel('b');
     EXPECT_EQ(Lines(), 9);
 }

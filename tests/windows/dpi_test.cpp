@@ -4,6 +4,7 @@
 // message carries its rectangle as Windows delivers it.
 #include "CpuidInstruction.h"
 #include "CpuidLine.h"
+#include "FormDescription.h"
 #include "Unit1.h"
 #include "classes/Application.h"
 #include "runtime/Units.h"
@@ -22,10 +23,12 @@ int Scaled(int length, int dpi)
     return length >= 0 ? (length * dpi + 48) / 96 : -((-length * dpi + 48) / 96);
 }
 
-RECT ScaledRect(int left, int top, int width, int height, int dpi)
+// Where the description puts `name`, scaled to `dpi`.
+RECT ScaledRect(const char* name, int dpi)
 {
-    const int l = Scaled(left, dpi), t = Scaled(top, dpi);
-    return {l, t, l + Scaled(width, dpi), t + Scaled(height, dpi)};
+    const Box described = DescribedBounds(name);
+    const int l = Scaled(described.left, dpi), t = Scaled(described.top, dpi);
+    return {l, t, l + Scaled(described.width, dpi), t + Scaled(described.height, dpi)};
 }
 
 RECT RectInParent(HWND child)
@@ -114,14 +117,14 @@ protected:
     void ExpectLayoutAt(int dpi)
     {
         SCOPED_TRACE("at " + std::to_string(dpi) + " dpi");
-        ExpectRect(RectInParent(button_), ScaledRect(176, 72, 75, 25, dpi), "button");
-        ExpectRect(RectInParent(memo_), ScaledRect(320, 72, 409, 89, dpi), "memo");
+        ExpectRect(RectInParent(button_), ScaledRect("Button1", dpi), "button");
+        ExpectRect(RectInParent(memo_), ScaledRect("Memo1", dpi), "memo");
         for (HWND control : {button_, memo_}) {
             auto font = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
             ASSERT_TRUE(font);
             LOGFONTA description{};
             GetObjectA(font, sizeof description, &description);
-            EXPECT_EQ(description.lfHeight, Scaled(-11, dpi));
+            EXPECT_EQ(description.lfHeight, Scaled(DescribedInMainForm("Form1").Int("Font.Height"), dpi));
         }
         // Text not clipped: the caption, in the button's font, inside the
         // button's face with room for its frame.
@@ -132,7 +135,9 @@ protected:
         EXPECT_LT(caption.cx + 2 * 3, face.right) << "caption " << caption.cx << " px wide";
         EXPECT_LT(caption.cy + 2 * 2, face.bottom) << "caption " << caption.cy << " px high";
         // ... and grown with the density, against the description's font as is.
-        HFONT designFont = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+        const DescribedObject& form = DescribedInMainForm("Form1");
+        HFONT designFont = CreateFontA(form.Int("Font.Height"), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0,
+                                       0, form.String("Font.Name").c_str());
         const SIZE atDesign = Extent(designFont, "Button1");
         DeleteObject(designFont);
         const double scale = dpi / 96.0;
@@ -151,7 +156,7 @@ TEST_F(WindowsDpiTest, OpensScaledToTheScreensDensity)
     EXPECT_EQ(Form1->ScreenDpi(), dpi_);
     RECT frame{};
     GetWindowRect(form_, &frame);
-    ExpectRect(frame, ScaledRect(331, 125, 928, 480, dpi_), "window");
+    ExpectRect(frame, ScaledRect("Form1", dpi_), "window");
     ExpectLayoutAt(dpi_);
 
     SendMessageA(button_, BM_CLICK, 0, 0);
@@ -165,7 +170,8 @@ TEST_F(WindowsDpiTest, MovingToAMonitorOfAnotherDensityRescalesAndTakesTheSugges
 {
     SendMessageA(button_, BM_CLICK, 0, 0);
     const int other = dpi_ == 144 ? 192 : 144;
-    RECT suggested = {40, 30, 40 + Scaled(928, other), 30 + Scaled(480, other)};
+    const Box described = DescribedBounds("Form1");
+    RECT suggested = {40, 30, 40 + Scaled(described.width, other), 30 + Scaled(described.height, other)};
     SendMessageA(form_, WM_DPICHANGED, MAKEWPARAM(other, other), reinterpret_cast<LPARAM>(&suggested));
     EXPECT_EQ(Form1->ScreenDpi(), other);
     RECT frame{};
@@ -174,7 +180,7 @@ TEST_F(WindowsDpiTest, MovingToAMonitorOfAnotherDensityRescalesAndTakesTheSugges
     ExpectLayoutAt(other);
 
     // And back, to where it started.
-    RECT home = ScaledRect(331, 125, 928, 480, dpi_);
+    RECT home = ScaledRect("Form1", dpi_);
     SendMessageA(form_, WM_DPICHANGED, MAKEWPARAM(dpi_, dpi_), reinterpret_cast<LPARAM>(&home));
     GetWindowRect(form_, &frame);
     ExpectRect(frame, home, "window");
@@ -286,12 +292,12 @@ TEST_F(WindowsDpiTest, EachWindowIsMadeOnceAsTheDescriptionSaysAtThisDensity)
     ASSERT_EQ(log.made.size(), 3u);
     EXPECT_EQ(log.made[0].windowClass, "cpuidviewForm");
     EXPECT_EQ(log.made[0].text, "Form1");
-    ExpectRect(log.made[0].rect, ScaledRect(331, 125, 928, 480, dpi_), "window as made");
+    ExpectRect(log.made[0].rect, ScaledRect("Form1", dpi_), "window as made");
     EXPECT_EQ(log.made[1].windowClass, "Button");
     EXPECT_EQ(log.made[1].text, "Button1");
-    ExpectRect(log.made[1].rect, ScaledRect(176, 72, 75, 25, dpi_), "button as made");
+    ExpectRect(log.made[1].rect, ScaledRect("Button1", dpi_), "button as made");
     EXPECT_EQ(log.made[2].windowClass, "Edit");
-    ExpectRect(log.made[2].rect, ScaledRect(320, 72, 409, 89, dpi_), "memo as made");
+    ExpectRect(log.made[2].rect, ScaledRect("Memo1", dpi_), "memo as made");
     const std::vector<std::string> expected = {"cpuidviewForm given a font", "Button given a font",
                                                "Edit given a font", "Edit given the text 'Memo1'"};
     EXPECT_EQ(log.changes, expected);

@@ -1,6 +1,7 @@
 // The Windows program under Wine, driven through its real message path.
 #include "CpuidInstruction.h"
 #include "CpuidLine.h"
+#include "FormDescription.h"
 #include "MainWindowUnderTest.h"
 #include "TextLines.h"
 #include "Unit1.h"
@@ -59,6 +60,24 @@ void ExpectLeafLines(const std::vector<std::string>& lines, std::size_t first)
     }
 }
 
+Box BoxOf(const RECT& r)
+{
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+// The outer frame on the screen, and a control in its parent's client area.
+Box FrameOf(HWND window)
+{
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    return BoxOf(frame);
+}
+
+Box BoxInParent(HWND control)
+{
+    return BoxOf(RectInParent(control));
+}
+
 class WindowsProgramTest : public MainWindowUnderTest {
 protected:
     std::vector<std::string> MemoLines() const { return SplitLines(TextOf(memo_), "\r\n"); }
@@ -77,28 +96,13 @@ protected:
 
 TEST_F(WindowsProgramTest, OpensAsTheFormDescriptionSays)
 {
-    RECT frame{};
-    GetWindowRect(form_, &frame);
-    EXPECT_EQ(frame.left, 331);
-    EXPECT_EQ(frame.top, 125);
-    EXPECT_EQ(frame.right - frame.left, 928);
-    EXPECT_EQ(frame.bottom - frame.top, 480);
-
+    EXPECT_EQ(FrameOf(form_), DescribedBounds("Form1"));
     EXPECT_EQ(ClassOf(button_), "Button");
     EXPECT_EQ(TextOf(button_), "Button1");
-    const RECT button = RectInParent(button_);
-    EXPECT_EQ(button.left, 176);
-    EXPECT_EQ(button.top, 72);
-    EXPECT_EQ(button.right - button.left, 75);
-    EXPECT_EQ(button.bottom - button.top, 25);
-
+    EXPECT_EQ(BoxInParent(button_), DescribedBounds("Button1"));
     EXPECT_EQ(ClassOf(memo_), "Edit");
     EXPECT_EQ(MemoLines(), std::vector<std::string>{"Memo1"});
-    const RECT memo = RectInParent(memo_);
-    EXPECT_EQ(memo.left, 320);
-    EXPECT_EQ(memo.top, 72);
-    EXPECT_EQ(memo.right - memo.left, 409);
-    EXPECT_EQ(memo.bottom - memo.top, 89);
+    EXPECT_EQ(BoxInParent(memo_), DescribedBounds("Memo1"));
     const auto memoStyle = static_cast<DWORD>(GetWindowLongA(memo_, GWL_STYLE));
     EXPECT_TRUE(memoStyle & ES_MULTILINE);
     EXPECT_FALSE(memoStyle & (WS_VSCROLL | WS_HSCROLL | ES_READONLY));
@@ -178,16 +182,9 @@ TEST_F(WindowsProgramTest, ClosingTheWindowEndsItWithZero)
     EXPECT_EQ(program_.WaitForExit(), 0u);
 }
 
-RECT FrameOf(HWND window)
+bool IsDescriptionFrame(const Box& frame)
 {
-    RECT frame{};
-    GetWindowRect(window, &frame);
-    return frame;
-}
-
-bool IsDescriptionFrame(const RECT& r)
-{
-    return r.left == 331 && r.top == 125 && r.right - r.left == 928 && r.bottom - r.top == 480;
+    return frame == DescribedBounds("Form1");
 }
 
 TEST_F(WindowsProgramTest, MinimisedAndRestoredItKeepsRunningAndItsText)
@@ -216,26 +213,19 @@ TEST_F(WindowsProgramTest, TheWindowIsSizeableAndTheControlsKeepTheirPlace)
         EXPECT_EQ(style & part, part) << std::hex << "style " << style << " lacks " << part;
 
     auto expectControlsInPlace = [&](const char* when) {
-        const RECT button = RectInParent(button_), memo = RectInParent(memo_);
-        EXPECT_EQ(button.left, 176) << when;
-        EXPECT_EQ(button.top, 72) << when;
-        EXPECT_EQ(button.right - button.left, 75) << when;
-        EXPECT_EQ(button.bottom - button.top, 25) << when;
-        EXPECT_EQ(memo.left, 320) << when;
-        EXPECT_EQ(memo.top, 72) << when;
-        EXPECT_EQ(memo.right - memo.left, 409) << when;
-        EXPECT_EQ(memo.bottom - memo.top, 89) << when;
+        EXPECT_EQ(BoxInParent(button_), DescribedBounds("Button1")) << when;
+        EXPECT_EQ(BoxInParent(memo_), DescribedBounds("Memo1")) << when;
     };
     Click();
     ShowWindow(form_, SW_MAXIMIZE);
     ASSERT_TRUE(WaitUntil([&] { return IsZoomed(form_) != FALSE; }));
-    EXPECT_GT(FrameOf(form_).right - FrameOf(form_).left, 928);
+    EXPECT_GT(FrameOf(form_).width, DescribedBounds("Form1").width);
     expectControlsInPlace("maximised");
     ShowWindow(form_, SW_RESTORE);
     ASSERT_TRUE(WaitUntil([&] { return !IsZoomed(form_) && IsDescriptionFrame(FrameOf(form_)); }));
 
     SetWindowPos(form_, nullptr, 0, 0, 500, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE); // smaller than the memo reaches
-    ASSERT_TRUE(WaitUntil([&] { return FrameOf(form_).right - FrameOf(form_).left == 500; }));
+    ASSERT_TRUE(WaitUntil([&] { return FrameOf(form_).width == 500; }));
     expectControlsInPlace("made smaller");
     Click();
     const auto lines = MemoLines();
