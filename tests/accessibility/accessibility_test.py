@@ -6,6 +6,7 @@ memo and follows the focus, while the program runs as users start it.
     accessibility_test.py PROGRAM FORM CPUID_READING XDRIVE BROKEN_FORM_PROGRAM [unittest arguments]
 
 Bus, ErrorBox: on an X screen whose accessibility bus is up (with-a11y-bus.sh).
+Desktop: the same, under a window manager that minimises and restores.
 NoBus: on a screen without one; the program must not even load the module.
 """
 
@@ -129,7 +130,7 @@ class Client(unittest.TestCase):
     def start(self, program):
         self.events = []
         self.listening = ["object:text-changed", "object:text-caret-moved", "object:state-changed:focused",
-                          "object:state-changed:showing"]
+                          "object:state-changed:showing", "object:children-changed", "window"]
         self.pyatspi.Registry.registerEventListener(self.heard, *self.listening)
         self.addCleanup(self.pyatspi.Registry.deregisterEventListener, self.heard, *self.listening)
         self.process = start_program(program)
@@ -199,8 +200,8 @@ class Client(unittest.TestCase):
     def press(self, *keys):
         subprocess.run([XDRIVE, "key", self.form["caption"], *keys], check=True)
 
-class Bus(Client):
-    """The program's own window."""
+class ProgramWindow(Client):
+    """The program's own window, from start to close."""
 
     @classmethod
     def setUpClass(cls):
@@ -218,6 +219,11 @@ class Bus(Client):
     def tearDown(self):
         # Closed with the module loaded, it ends as it always does, and quietly.
         self.assertEqual(stop_program(self.process, self.form["caption"]), ("", 0))
+
+
+
+class Bus(ProgramWindow):
+    """What a reader does with the program's window."""
 
     # --- tests ---------------------------------------------------------------
 
@@ -359,6 +365,31 @@ class ErrorBox(Client):
         self.assertTrue(ok.queryAction().doAction(0))
         out, err = self.process.communicate(timeout=15)
         self.assertEqual((out + err, self.process.returncode), ("", 0))
+
+
+
+class Desktop(ProgramWindow):
+    """The window as the window manager minimises and restores it."""
+
+    def test_minimised_and_restored_it_says_so_and_is_announced_once(self):
+        title = self.form["caption"]
+        self.wait(lambda: self.heard_of("window:create", "frame"), "the window created")
+        iconified = self.pyatspi.STATE_ICONIFIED
+        window = subprocess.run([XDRIVE, "iconify", title], check=True, capture_output=True,
+                                text=True).stdout.strip()
+        self.wait(lambda: self.heard_of("window:minimize", "frame"), "the window minimised")
+        self.assertTrue(self.frame.getState().contains(iconified))
+        self.assertFalse(self.frame.getState().contains(self.pyatspi.STATE_SHOWING))
+        subprocess.run([XDRIVE, "restore", window], check=True)
+        self.wait(lambda: self.heard_of("window:restore", "frame"), "the window restored")
+        self.assertFalse(self.frame.getState().contains(iconified))
+        self.assertTrue(self.frame.getState().contains(self.pyatspi.STATE_SHOWING))
+        # Back on the screen it is the same window: not created, nor added to the program, again.
+        self.assertEqual(len(self.heard_of("window:create", "frame")), 1)
+        self.assertEqual(len([e for e in self.heard_of("object:children-changed:add", "application")]), 1)
+        self.assertEqual(self.app.childCount, 1)
+        # and it still works: the reader's click gives its lines.
+        self.assertEqual(self.click(), ["Memo1"] + self.lines)
 
 
 if __name__ == "__main__":

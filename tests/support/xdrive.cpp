@@ -4,6 +4,10 @@
 //   xdrive wait TITLE          wait up to 10 s for the window to be mapped
 //   xdrive key TITLE KEYSYM... press and let go each key in turn, with the
 //                              window focused ("a", "Tab", "space", "Return" ...)
+//   xdrive iconify TITLE       ask the window manager to minimise the window, and
+//                              print its id
+//   xdrive restore ID          and to bring it back (a minimised window has no
+//                              title on the screen to be found by)
 //   xdrive lines TITLE N X Y W H
 //                              wait up to 10 s for the area at X,Y (W by H) of the
 //                              window to show at least N lines of dark text
@@ -17,13 +21,18 @@
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: xdrive click TITLE X Y | key TITLE KEYSYM... | close TITLE | wait TITLE | lines TITLE N X Y W H\n");
+        std::fprintf(stderr, "usage: xdrive click TITLE X Y | key TITLE KEYSYM... | iconify TITLE | restore ID | close TITLE | wait TITLE | lines TITLE N X Y W H\n");
         return 2;
     }
     const std::string command = argv[1];
     const std::string title = argv[2];
     try {
         XDriver x;
+        if (command == "restore") {
+            x.Restore(std::strtoul(title.c_str(), nullptr, 0));
+            x.Sync();
+            return 0;
+        }
         auto window = x.WaitForWindow(title, std::chrono::seconds(10));
         if (!window) {
             std::fprintf(stderr, "xdrive: no window titled '%s'\n", title.c_str());
@@ -44,6 +53,9 @@ int main(int argc, char** argv)
             x.Focus(*window);
             for (int i = 3; i < argc; ++i)
                 x.Key(argv[i]);
+        } else if (command == "iconify") {
+            x.Iconify(*window);
+            std::printf("0x%lx\n", *window);
         } else if (command == "close") {
             x.RequestClose(*window);
         } else if (command != "wait") {

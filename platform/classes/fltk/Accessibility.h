@@ -42,6 +42,8 @@ public:
     virtual bool Focused() const = 0;
     // The window holds the keyboard's focus.
     virtual bool Active() const { return false; }
+    // The window is made but not on the screen: minimised (or on another desktop).
+    virtual bool Minimized() const { return false; }
     virtual bool GrabFocus() = 0;
 
     // A push button: clicked as the mouse would, on the loop's next turn.

@@ -115,6 +115,8 @@ private:
         bool showing = false;
         bool focused = false;
         bool active = false;
+        bool created = false;   // a window announced once
+        bool minimized = false;
         std::string name;
         int caret = -1;
         int selectionStart = 0;
@@ -240,6 +242,8 @@ AtkStateSet* AccessibleStates(AtkObject* object)
         atk_state_set_add_state(states, ATK_STATE_RESIZABLE);
         if (node->Active())
             atk_state_set_add_state(states, ATK_STATE_ACTIVE);
+        if (node->Minimized())
+            atk_state_set_add_state(states, ATK_STATE_ICONIFIED);
         break;
     case Role::Alert:
         atk_state_set_add_state(states, ATK_STATE_MODAL);
@@ -932,12 +936,26 @@ void Module::ReportNode(Node& node)
     const bool showing = node.Showing();
     if (showing != seen.showing) {
         seen.showing = showing;
-        if (IsWindow(node.Kind()) && showing)
+        const bool window = IsWindow(node.Kind());
+        const bool firstShown = window && showing && !seen.created;
+        if (firstShown)
             g_signal_emit_by_name(root_, "children-changed::add", AccessibleIndexInParent(object), object);
         atk_object_notify_state_change(object, ATK_STATE_VISIBLE, showing);
         atk_object_notify_state_change(object, ATK_STATE_SHOWING, showing);
-        if (IsWindow(node.Kind()) && showing)
+        if (firstShown) {
+            seen.created = true;
             g_signal_emit_by_name(object, "create");
+        }
+        // Gone from the screen while it still exists: minimised, and back.
+        if (window && !showing && node.Minimized()) {
+            seen.minimized = true;
+            atk_object_notify_state_change(object, ATK_STATE_ICONIFIED, TRUE);
+            g_signal_emit_by_name(object, "minimize");
+        } else if (window && showing && seen.minimized) {
+            seen.minimized = false;
+            atk_object_notify_state_change(object, ATK_STATE_ICONIFIED, FALSE);
+            g_signal_emit_by_name(object, "restore");
+        }
     }
     std::string name = node.Name();
     if (name != seen.name) {

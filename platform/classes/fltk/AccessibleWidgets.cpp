@@ -147,6 +147,8 @@ public:
         return focus && (focus == &window_ || focus->window() == &window_);
     }
 
+    bool Minimized() const override { return window_.shown() && !window_.visible(); }
+
     bool GrabFocus() override
     {
         window_.show();
