@@ -282,6 +282,18 @@ class Bus(ProgramWindow):
         for (_, _, start, length, inserted), line in zip(inserts, self.lines):
             self.assertEqual((start, length, inserted), (offset, len(line) + 1, "\n" + line))
             offset += length
+        # Stepping from line to line, forward and back, as a reader's line keys do.
+        text, line_start = self.memo.queryText(), self.pyatspi.TEXT_BOUNDARY_LINE_START
+        starts = [0]
+        for line in lines[:-1]:
+            starts.append(starts[-1] + len(line) + 1)
+        for i in range(len(lines) - 1):
+            after = text.getTextAfterOffset(starts[i], line_start)
+            self.assertEqual((after[0].rstrip("\n"), after[1]), (lines[i + 1], starts[i + 1]))
+            before = text.getTextBeforeOffset(starts[i + 1], line_start)
+            self.assertEqual((before[0], before[1]), (lines[i] + "\n", starts[i]))
+        self.assertEqual(text.getTextAfterOffset(starts[-1], line_start)[0], "")
+        self.assertEqual(text.getTextBeforeOffset(0, line_start)[0], "")
         # A second click runs the same path: eight more, the first ones kept.
         self.assertEqual(self.click(), ["Memo1"] + self.lines * 2)
 

@@ -524,14 +524,50 @@ gchar* TextString(AtkText* object, gint offset, AtkTextGranularity granularity, 
     return Copy(node ? node->Text(start, end) : std::string());
 }
 
+AtkTextGranularity GranularityOf(AtkTextBoundary boundary)
+{
+    if (boundary == ATK_TEXT_BOUNDARY_CHAR)
+        return ATK_TEXT_GRANULARITY_CHAR;
+    if (boundary == ATK_TEXT_BOUNDARY_WORD_START || boundary == ATK_TEXT_BOUNDARY_WORD_END)
+        return ATK_TEXT_GRANULARITY_WORD;
+    return ATK_TEXT_GRANULARITY_LINE;
+}
+
 gchar* TextAt(AtkText* object, gint offset, AtkTextBoundary boundary, gint* startOffset, gint* endOffset)
 {
-    AtkTextGranularity granularity = ATK_TEXT_GRANULARITY_LINE;
-    if (boundary == ATK_TEXT_BOUNDARY_CHAR)
-        granularity = ATK_TEXT_GRANULARITY_CHAR;
-    else if (boundary == ATK_TEXT_BOUNDARY_WORD_START || boundary == ATK_TEXT_BOUNDARY_WORD_END)
-        granularity = ATK_TEXT_GRANULARITY_WORD;
-    return TextString(object, offset, granularity, startOffset, endOffset);
+    return TextString(object, offset, GranularityOf(boundary), startOffset, endOffset);
+}
+
+// The piece before or after the one at `offset`: the previous or next line
+// as a reader steps through them. Nothing before the first, after the last.
+gchar* TextBeside(AtkText* object, gint offset, AtkTextBoundary boundary, bool after, gint* startOffset,
+                  gint* endOffset)
+{
+    Node* node = NodeOf(object);
+    int start = 0, end = 0;
+    if (node) {
+        Piece(*node, theModule->ToByte(*node, offset), GranularityOf(boundary), start, end);
+        const int size = node->TextLength();
+        if (after ? end < size : start > 0)
+            Piece(*node, after ? end : start - 1, GranularityOf(boundary), start, end);
+        else
+            start = end = after ? size : 0;
+    }
+    if (startOffset)
+        *startOffset = node ? theModule->ToCharacter(*node, start) : 0;
+    if (endOffset)
+        *endOffset = node ? theModule->ToCharacter(*node, end) : 0;
+    return Copy(node ? node->Text(start, end) : std::string());
+}
+
+gchar* TextAfter(AtkText* object, gint offset, AtkTextBoundary boundary, gint* startOffset, gint* endOffset)
+{
+    return TextBeside(object, offset, boundary, true, startOffset, endOffset);
+}
+
+gchar* TextBefore(AtkText* object, gint offset, AtkTextBoundary boundary, gint* startOffset, gint* endOffset)
+{
+    return TextBeside(object, offset, boundary, false, startOffset, endOffset);
 }
 
 void TextCharacterExtents(AtkText* object, gint offset, gint* x, gint* y, gint* width, gint* height,
@@ -610,6 +646,8 @@ void TextInit(gpointer iface, gpointer)
     text->get_caret_offset = TextCaret;
     text->set_caret_offset = TextSetCaret;
     text->get_text_at_offset = TextAt;
+    text->get_text_after_offset = TextAfter;
+    text->get_text_before_offset = TextBefore;
     text->get_string_at_offset = TextString;
     text->get_character_extents = TextCharacterExtents;
     text->get_n_selections = TextSelectionCount;
