@@ -157,6 +157,38 @@ TEST_F(MainWindowTest, AnEmptiedMemoGetsExactlyEightLines)
     ExpectLeafLines(Lines(*Form1->Memo1), 0);
 }
 
+// The memo keeps where its lines start; what the user changes in the middle
+// of them is read as it now is, line by line, and the next click's lines
+// still follow.
+TEST_F(MainWindowTest, LinesAreReadAsTheUserLeftThemInTheMiddle)
+{
+    ClickButton1();
+    ASSERT_TRUE(WaitForLineCount(9));
+    ClickButton1();
+    ASSERT_TRUE(WaitForLineCount(17));
+    ClickIntoMemo1();
+    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+    x.Key("Home", XDriver::kControl);
+    for (int i = 0; i < 4; ++i)
+        x.Key("Down");
+    x.Key("End");
+    x.Key("Delete"); // joins the lines of leaves 4 and 5
+    ASSERT_TRUE(WaitForLineCount(16));
+    const auto expectLinesAsText = [] {
+        const auto lines = Lines(*Form1->Memo1);
+        ASSERT_EQ(Form1->Memo1->Lines->Count(), static_cast<int>(lines.size()));
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(Form1->Memo1->Lines->Strings(static_cast<int>(i)).str(), lines[i]) << "line " << i;
+    };
+    expectLinesAsText();
+    EXPECT_EQ(Form1->Memo1->Lines->Strings(4).str(), TForm1::CpuidHex(4).str() + TForm1::CpuidHex(5).str());
+
+    ClickButton1();
+    ASSERT_TRUE(WaitForLineCount(24));
+    expectLinesAsText();
+    ExpectLeafLines(Lines(*Form1->Memo1), 16);
+}
+
 TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindow)
 {
     x.Key("Escape");
