@@ -153,28 +153,49 @@ TEST_F(WindowsProgramTest, EnterOnTheFocusedButtonClicksIt)
     EXPECT_TRUE(WaitUntil([&] { return MemoLines().size() == 9; }));
 }
 
-TEST_F(WindowsProgramTest, TheUsersTextIsKept)
+// What the user made of the text before a click: it stays as it is, and
+// the click's eight lines follow it.
+struct UsersEdit {
+    const char* name;
+    void (*edit)(HWND memo);
+    std::vector<std::string> usersLines;
+};
+
+void PrintTo(const UsersEdit& edit, std::ostream* out)
 {
-    for (char c : std::string("ab"))
-        SendMessageA(memo_, WM_CHAR, static_cast<WPARAM>(c), 0);
-    ASSERT_EQ(MemoLines(), std::vector<std::string>{"abMemo1"});
-    Click();
-    const auto lines = MemoLines();
-    ASSERT_EQ(lines.size(), 9u);
-    EXPECT_EQ(lines[0], "abMemo1");
-    ExpectLeafLines(lines, 1);
+    *out << edit.name;
 }
 
-TEST_F(WindowsProgramTest, AnEmptiedMemoGetsExactlyEightLines)
+class WindowsUsersEditTest : public WindowsProgramTest, public testing::WithParamInterface<UsersEdit> {};
+
+TEST_P(WindowsUsersEditTest, StaysAndTheClicksLinesFollowIt)
 {
-    SendMessageA(memo_, EM_SETSEL, 0, -1);
-    SendMessageA(memo_, WM_CLEAR, 0, 0);
-    ASSERT_EQ(TextOf(memo_), "");
+    const auto& users = GetParam().usersLines;
+    GetParam().edit(memo_);
+    ASSERT_EQ(MemoLines(), users);
     Click();
     const auto lines = MemoLines();
-    ASSERT_EQ(lines.size(), 8u);
-    ExpectLeafLines(lines, 0);
+    ASSERT_EQ(lines.size(), users.size() + 8);
+    const auto usersEnd = lines.begin() + static_cast<std::ptrdiff_t>(users.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), usersEnd), users);
+    ExpectLeafLines(lines, users.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, WindowsUsersEditTest,
+    testing::Values(UsersEdit{"TypedBeforeMemo1",
+                              [](HWND memo) {
+                                  for (char c : std::string("ab"))
+                                      SendMessageA(memo, WM_CHAR, static_cast<WPARAM>(c), 0);
+                              },
+                              {"abMemo1"}},
+                    UsersEdit{"EmptiedItGetsExactlyEightLines",
+                              [](HWND memo) {
+                                  SendMessageA(memo, EM_SETSEL, 0, -1);
+                                  SendMessageA(memo, WM_CLEAR, 0, 0);
+                              },
+                              {}}),
+    [](const testing::TestParamInfo<UsersEdit>& info) { return std::string(info.param.name); });
 
 TEST_F(WindowsProgramTest, ClosingTheWindowEndsItWithZero)
 {
