@@ -282,8 +282,9 @@ private:
 CreationLog* CreationLog::current_ = nullptr;
 
 // The description is read first, then each window is made once: where and
-// as large as it is to be at this density, with its caption; each control
-// then gets its font once, the memo its text, and nothing is moved or sized.
+// as large as it is to be at this density, with its caption (and the
+// program's icon); each control then gets its font once, the memo its text,
+// and nothing is moved or sized.
 TEST_F(WindowsDpiTest, EachWindowIsMadeOnceAsTheDescriptionSaysAtThisDensity)
 {
     TearDown(); // the fixture's form, made without looking
@@ -291,15 +292,18 @@ TEST_F(WindowsDpiTest, EachWindowIsMadeOnceAsTheDescriptionSaysAtThisDensity)
     Application->CreateForm<TForm1>(Form1);
     ASSERT_EQ(log.made.size(), 3u);
     EXPECT_EQ(log.made[0].windowClass, "cpuidviewForm");
-    EXPECT_EQ(log.made[0].text, "Form1");
+    EXPECT_EQ(log.made[0].text, DescribedInMainForm("Form1").String("Caption"));
     ExpectRect(log.made[0].rect, ScaledRect("Form1", dpi_), "window as made");
+    EXPECT_TRUE(GetClassLongPtrA(log.made[0].window, GCLP_HICON)) << "the window shows no icon";
     EXPECT_EQ(log.made[1].windowClass, "Button");
-    EXPECT_EQ(log.made[1].text, "Button1");
+    EXPECT_EQ(log.made[1].text, DescribedInMainForm("Button1").String("Caption"));
     ExpectRect(log.made[1].rect, ScaledRect("Button1", dpi_), "button as made");
     EXPECT_EQ(log.made[2].windowClass, "Edit");
     ExpectRect(log.made[2].rect, ScaledRect("Memo1", dpi_), "memo as made");
+    const auto& memoLines = DescribedInMainForm("Memo1").lists.at("Lines.Strings");
+    ASSERT_EQ(memoLines.size(), 1u);
     const std::vector<std::string> expected = {"cpuidviewForm given a font", "Button given a font",
-                                               "Edit given a font", "Edit given the text 'Memo1'"};
+                                               "Edit given a font", "Edit given the text '" + memoLines[0] + "'"};
     EXPECT_EQ(log.changes, expected);
 }
 
