@@ -31,7 +31,8 @@ struct ControlSettings {
     TFont font;    // its height in the screen's pixels
 };
 
-// What the form's window is made with. Its bounds are the outer frame.
+// What the form's window is made with. Its bounds are the outer frame, in
+// the screen's pixels.
 struct FormSettings {
     Bounds bounds;
     std::string_view caption;
