@@ -1,5 +1,6 @@
 // What the run-time library's operations do when memory runs out: they
 // raise the platform's own EOutOfMemory, which itself needs no memory.
+#include "CpuidLine.h"
 #include "FailingAllocator.h"
 #include "runtime/AnsiString.h"
 #include "runtime/Exception.h"
@@ -57,7 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   target += s;
                               }},
                     Operation{"Joined", [](const AnsiString& s) { (void)(AnsiString() + s); }},
-                    Operation{"IntToHex", [](const AnsiString&) { (void)IntToHex(1, 40); }}),
+                    Operation{"Filled", [](const AnsiString&) { AnsiString made(40, '0'); }},
+                    Operation{"IntToHex", [](const AnsiString&) { (void)IntToHex(1, 40); }},
+                    Operation{"TheCpuidLine", [](const AnsiString&) { (void)FormatCpuidLine({1, 2, 3, 4}); }}),
     [](const testing::TestParamInfo<Operation>& info) { return std::string(info.param.name); });
 
 TEST(EOutOfMemoryTest, IsMadeAndThrownWithNoMemoryLeft)

@@ -13,6 +13,11 @@ AnsiString::AnsiString(const char* data, std::size_t length)
 {
 }
 
+void RaiseOutOfMemory()
+{
+    throw EOutOfMemory();
+}
+
 AnsiString::AnsiString(std::string text) noexcept : text_(std::move(text)) {}
 
 AnsiString::AnsiString(std::string_view text) : text_(RaisingOutOfMemory([&] { return std::string(text); })) {}

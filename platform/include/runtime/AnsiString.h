@@ -2,6 +2,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ public:
     AnsiString(const char* data, std::size_t length);
     explicit AnsiString(std::string text) noexcept;
     explicit AnsiString(std::string_view text);
+    // `length` copies of `fill`, to be written over in place through Data().
+    // Inline: the CPUID line is made this way, at every line of a click.
+    AnsiString(std::size_t length, char fill);
     AnsiString(const AnsiString& other);
     AnsiString(AnsiString&& other) noexcept = default;
     AnsiString& operator=(const AnsiString& other);
@@ -23,6 +27,7 @@ public:
     ~AnsiString() = default;
 
     const char* c_str() const noexcept { return text_.c_str(); }
+    char* Data() noexcept { return text_.data(); }
     int Length() const noexcept { return static_cast<int>(text_.size()); }
     bool IsEmpty() const noexcept { return text_.empty(); }
     const std::string& str() const noexcept { return text_; }
@@ -37,6 +42,14 @@ public:
 private:
     std::string text_;
 };
+
+// Raises EOutOfMemory (declared with the exceptions, which need this class).
+[[noreturn]] void RaiseOutOfMemory();
+
+inline AnsiString::AnsiString(std::size_t length, char fill) try : text_(length, fill) {
+} catch (const std::bad_alloc&) {
+    RaiseOutOfMemory();
+}
 
 // Lets test frameworks and diagnostics print the value.
 std::ostream& operator<<(std::ostream& out, const AnsiString& text);
