@@ -1,5 +1,7 @@
 #include "FormDescription.h"
 
+#include "TextLines.h"
+
 #include "runtime/Resources.h"
 
 #include <mutex>
@@ -35,17 +37,6 @@ std::string Unquoted(std::string_view text)
     return result;
 }
 
-std::vector<std::string_view> SplitIntoLines(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        lines.push_back(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    }
-    return lines;
-}
-
 } // namespace
 
 int DescribedObject::Int(std::string_view property) const
@@ -68,7 +59,7 @@ const std::string& DescribedObject::Raw(std::string_view property) const
 
 DescribedObject DescribedObjectNamed(std::string_view text, std::string_view name)
 {
-    const auto lines = SplitIntoLines(text);
+    const auto lines = SplitLines(text, "\n");
     const std::string header = "object " + std::string(name) + ":";
     std::size_t at = 0;
     while (at < lines.size() && Trimmed(lines[at]).substr(0, header.size()) != header)
