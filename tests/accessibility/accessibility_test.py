@@ -315,6 +315,22 @@ class Bus(ProgramWindow):
         self.assertEqual(self.memo.queryText().characterCount, len(self.text()))
         self.assertEqual(self.text_lines()[0], "Grüße and a reader's words")
 
+    def test_the_clipboard_through_the_bus_as_through_the_keys(self):
+        editable = self.memo.queryEditableText()
+        self.assertTrue(editable.copyText(0, 4))
+        self.assertEqual(self.text(), "Memo1")  # copying changes nothing
+        self.assertTrue(editable.pasteText(5))
+        self.wait(lambda: self.text() == "Memo1Memo", "the copy pasted")
+        self.assertTrue(editable.cutText(0, 5))
+        self.wait(lambda: self.text() == "Memo", "the cut")
+        self.assertTrue(editable.pasteText(4))
+        self.wait(lambda: self.text() == "MemoMemo1", "the cut pasted")
+        # What another program holds comes in by the program's own transfer.
+        subprocess.run(["xclip", "-selection", "clipboard", "-i"], input="from elsewhere ", text=True, check=True)
+        self.assertTrue(editable.pasteText(0))
+        self.wait(lambda: self.text() == "from elsewhere MemoMemo1", "the other program's text")
+        self.assertEqual(self.click(), ["from elsewhere MemoMemo1"] + self.lines)
+
     def test_the_users_keys_move_the_caret_and_change_the_text(self):
         text = self.memo.queryText()
         self.assertTrue(self.memo.queryComponent().grabFocus())

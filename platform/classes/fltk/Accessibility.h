@@ -64,6 +64,10 @@ public:
     virtual void Select(int /*start*/, int /*end*/) {}
     virtual void Insert(int /*offset*/, std::string_view /*text*/) {}
     virtual void Erase(int /*start*/, int /*end*/) {}
+    // The clipboard, as the user's Ctrl+C, Ctrl+X and Ctrl+V use it: copy or
+    // cut [start, end), paste at `start`.
+    enum class ClipboardUse { Copy, Cut, Paste };
+    virtual void UseClipboard(ClipboardUse /*use*/, int /*start*/, int /*end*/) {}
     // Where the character at `offset` is drawn, on the screen; false when
     // it is scrolled out of view.
     virtual bool CharacterBounds(int /*offset*/, Rect& /*bounds*/) const { return false; }

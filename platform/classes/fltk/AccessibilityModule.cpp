@@ -690,12 +690,41 @@ void EditableDelete(AtkEditableText* object, gint start, gint end)
         node->Erase(from, to);
 }
 
+void EditableClipboard(AtkEditableText* object, Node::ClipboardUse use, gint start, gint end)
+{
+    Node* node = NodeOf(object);
+    if (!node)
+        return;
+    const int from = theModule->ToByte(*node, start);
+    const int to = end < 0 ? node->TextLength() : theModule->ToByte(*node, end);
+    if (use == Node::ClipboardUse::Paste || to > from)
+        node->UseClipboard(use, from, to);
+}
+
+void EditableCopy(AtkEditableText* object, gint start, gint end)
+{
+    EditableClipboard(object, Node::ClipboardUse::Copy, start, end);
+}
+
+void EditableCut(AtkEditableText* object, gint start, gint end)
+{
+    EditableClipboard(object, Node::ClipboardUse::Cut, start, end);
+}
+
+void EditablePaste(AtkEditableText* object, gint position)
+{
+    EditableClipboard(object, Node::ClipboardUse::Paste, position, position);
+}
+
 void EditableInit(gpointer iface, gpointer)
 {
     auto* editable = static_cast<AtkEditableTextIface*>(iface);
     editable->set_text_contents = EditableSetContents;
     editable->insert_text = EditableInsert;
     editable->delete_text = EditableDelete;
+    editable->copy_text = EditableCopy;
+    editable->cut_text = EditableCut;
+    editable->paste_text = EditablePaste;
 }
 
 GType Subtype(const char* name, std::initializer_list<std::pair<GType, GInterfaceInitFunc>> interfaces)

@@ -223,6 +223,32 @@ public:
         Changed();
     }
 
+    void UseClipboard(ClipboardUse use, int start, int end) override
+    {
+        const int key = use == ClipboardUse::Copy ? 'c' : use == ClipboardUse::Cut ? 'x' : 'v';
+        const auto function = editor_.bound_key_function(key, FL_CTRL);
+        if (!function)
+            return;
+        int oldStart = 0, oldEnd = 0;
+        const bool hadSelection = buffer_.selection_position(&oldStart, &oldEnd) != 0;
+        const int oldCaret = editor_.insert_position();
+        if (use == ClipboardUse::Paste) {
+            buffer_.unselect();
+            editor_.insert_position(start);
+        } else {
+            buffer_.select(start, end);
+        }
+        function(key, &editor_);
+        // Copying leaves the user's caret and selection as they were.
+        if (use == ClipboardUse::Copy) {
+            if (hadSelection)
+                buffer_.select(oldStart, oldEnd);
+            else
+                buffer_.unselect();
+            editor_.insert_position(oldCaret);
+        }
+    }
+
     bool CharacterBounds(int offset, a11y::Rect& bounds) const override
     {
         int x = 0, y = 0;
