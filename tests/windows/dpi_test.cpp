@@ -5,6 +5,7 @@
 #include "CpuidInstruction.h"
 #include "CpuidLine.h"
 #include "FormDescription.h"
+#include "ProgramUnderTest.h"
 #include "Unit1.h"
 #include "classes/Application.h"
 #include "runtime/Units.h"
@@ -29,14 +30,6 @@ RECT ScaledRect(const char* name, int dpi)
     const Box described = DescribedBounds(name);
     const int l = Scaled(described.left, dpi), t = Scaled(described.top, dpi);
     return {l, t, l + Scaled(described.width, dpi), t + Scaled(described.height, dpi)};
-}
-
-RECT RectInParent(HWND child)
-{
-    RECT rect{};
-    GetWindowRect(child, &rect);
-    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
 }
 
 void ExpectRect(const RECT& actual, const RECT& expected, const char* what)
@@ -223,13 +216,6 @@ public:
     std::vector<std::string> changes;
 
 private:
-    static std::string ClassOf(HWND window)
-    {
-        char name[64] = {};
-        GetClassNameA(window, name, sizeof name);
-        return name;
-    }
-
     // The form, and its child windows; not the windows that the system makes
     // for itself on the way (the input method's, for one).
     static bool IsOfThisWindow(HWND window, const CREATESTRUCTA& cs)
