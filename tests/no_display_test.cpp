@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -113,6 +115,35 @@ TEST(NoDisplayTest, ADisplayWithNoServerIsNamedOnStandardErrorAndEndsWithZero)
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "cpuidview: Cannot open the X display \"" + display + "\"\n");
     EXPECT_EQ(outcome.out, "");
+}
+
+// The loader finds the program's libraries beside it and the system's where
+// the system keeps them, never in the directory it happens to be started
+// from: a library planted there would run inside the program.
+TEST(NoDisplayTest, LibrariesInTheWorkingDirectoryAreNotLoaded)
+{
+    char folder[] = "/tmp/cpuidview-planted-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    // Empty files: loading any of them would stop the program at start.
+    const char* planted[] = {"libcpuidview_runtime.so", "libcpuidview_classes.so", "libfltk.so.1.3", "libX11.so.6",
+                             "libstdc++.so.6", "libgcc_s.so.1", "libm.so.6", "libc.so.6"};
+    for (const char* name : planted) {
+        const std::string path = std::string(folder) + "/" + name;
+        FILE* file = std::fopen(path.c_str(), "w");
+        ASSERT_NE(file, nullptr) << path;
+        std::fclose(file);
+    }
+    char* here = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(folder), 0);
+    const Outcome outcome = RunProgram(std::nullopt);
+    EXPECT_EQ(chdir(here), 0);
+    std::free(here);
+    for (const char* name : planted)
+        std::remove((std::string(folder) + "/" + name).c_str());
+    rmdir(folder);
+
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "cpuidview: Cannot open the X display: DISPLAY is not set\n");
 }
 
 } // namespace
