@@ -42,7 +42,7 @@ protected:
     void ExpectClicksBeforeAClickOnTheMemo(int clicks)
     {
         ASSERT_TRUE(Form1->Button1->Focused());
-        ASSERT_TRUE(AwaitSentinel([this] { ClickIntoMemo1(); }, [] { return Form1->Memo1->Focused(); }));
+        ASSERT_TRUE(ClickIntoMemo1());
         EXPECT_EQ(Count(), 1 + 8 * clicks) << "clicks: " << (Count() - 1) / 8;
         ExpectLeafLines(Lines(*Form1->Memo1), 1);
     }
@@ -58,8 +58,7 @@ protected:
 // Without this the tests below could not tell a repeating key from a still one.
 TEST_F(ButtonTest, TheServerRepeatsAHeldKey)
 {
-    ClickIntoMemo1();
-    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+    ASSERT_TRUE(ClickIntoMemo1());
     x.Key("End");
     x.KeyDown("a");
     Pump(1500ms);

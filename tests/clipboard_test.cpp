@@ -38,8 +38,7 @@ protected:
 
     void CaretToTheEndOfTheMemo()
     {
-        ClickIntoMemo1();
-        ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+        ASSERT_TRUE(ClickIntoMemo1());
         x.Key("End", XDriver::kControl);
     }
 

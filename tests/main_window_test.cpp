@@ -43,7 +43,7 @@ TEST_F(MainWindowTest, TheButtonIsWhereTheDescriptionPutsIt)
     ClickAt(button.MiddleX(), button.Bottom() + 3); // just below it
     // A wrong click would bring lines, so the sentinel is the focus moving
     // on, by a click: a window manager may hold clicks back while keys go on.
-    ASSERT_TRUE(AwaitSentinel([this] { ClickIntoMemo1(); }, [] { return Form1->Memo1->Focused(); }));
+    ASSERT_TRUE(ClickIntoMemo1());
     EXPECT_EQ(Form1->Memo1->Lines->Count(), 1);
     ClickAt(button.left + 1, button.top + 1);
     ASSERT_TRUE(WaitForLineCount(9));
@@ -91,8 +91,7 @@ TEST_F(MainWindowTest, TabMovesTheFocusAndTypesNoTab)
 
 TEST_F(MainWindowTest, TheUsersTextStaysWhereverTheCaretIs)
 {
-    ClickIntoMemo1();
-    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+    ASSERT_TRUE(ClickIntoMemo1());
     x.Key("Home");
     for (const char* key : {"a", "b", "Return"})
         x.Key(key);
@@ -110,8 +109,7 @@ TEST_F(MainWindowTest, TheUsersTextStaysWhereverTheCaretIs)
 // Ctrl+End lands at the end of the last line, fresh and after a click.
 TEST_F(MainWindowTest, CtrlEndLandsOnTheLastLine)
 {
-    ClickIntoMemo1();
-    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+    ASSERT_TRUE(ClickIntoMemo1());
     x.Key("End", XDriver::kControl);
     x.Key("x");
     ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Lines->Count() == 1 && Form1->Memo1->Lines->Strings(0) == "Memo1x"; }))
@@ -119,8 +117,7 @@ TEST_F(MainWindowTest, CtrlEndLandsOnTheLastLine)
 
     ClickButton1();
     ASSERT_TRUE(WaitForLineCount(9));
-    ClickIntoMemo1();
-    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+    ASSERT_TRUE(ClickIntoMemo1());
     x.Key("End", XDriver::kControl);
     x.Key("y");
     ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Lines->Strings(8).Length() == 33; }));
@@ -136,8 +133,7 @@ TEST_F(MainWindowTest, CtrlASelectsTheWholeText)
 {
     ClickButton1();
     ASSERT_TRUE(WaitForLineCount(9));
-    ClickIntoMemo1();
-    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+    ASSERT_TRUE(ClickIntoMemo1());
     x.Key("a", XDriver::kControl);
     x.Key("x"); // replaces what is selected
     ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Lines->Text() == AnsiString("x\n"); }))
@@ -146,8 +142,7 @@ TEST_F(MainWindowTest, CtrlASelectsTheWholeText)
 
 TEST_F(MainWindowTest, AnEmptiedMemoGetsExactlyEightLines)
 {
-    ClickIntoMemo1();
-    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+    ASSERT_TRUE(ClickIntoMemo1());
     x.Key("Home");
     for (int i = 0; i < 6; ++i)
         x.Key("Delete");
@@ -166,8 +161,7 @@ TEST_F(MainWindowTest, LinesAreReadAsTheUserLeftThemInTheMiddle)
     ASSERT_TRUE(WaitForLineCount(9));
     ClickButton1();
     ASSERT_TRUE(WaitForLineCount(17));
-    ClickIntoMemo1();
-    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+    ASSERT_TRUE(ClickIntoMemo1());
     x.Key("Home", XDriver::kControl);
     for (int i = 0; i < 4; ++i)
         x.Key("Down");

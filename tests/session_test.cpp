@@ -68,8 +68,7 @@ TEST_P(PasteTest, TenMegabytesPastedStayAndTheNewLinesFollowThem)
         pasted += "user line " + std::to_string(i) + " of a large paste, kept as it was typed\n";
     const SelectionOwner owner(pasted); // another program's copy
 
-    ClickIntoMemo1();
-    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+    ASSERT_TRUE(ClickIntoMemo1());
     x.Key("End", XDriver::kControl);
     x.Key("v", XDriver::kControl);
     ASSERT_TRUE(PumpUntil([&] { return Form1->Memo1->Lines->Text().Length() == static_cast<int>(5 + pasted.size()); },

@@ -45,8 +45,7 @@ class UndoTypingTest : public UndoTest, public testing::WithParamInterface<Typin
 TEST_P(UndoTypingTest, CtrlZTakesBackTheTypingAndLeavesTheLines)
 {
     const auto& place = GetParam();
-    ClickIntoMemo1();
-    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+    ASSERT_TRUE(ClickIntoMemo1());
     x.Key(place.caretKey, XDriver::kControl);
     for (const char* key : {"x", "y", "z"})
         x.Key(key);

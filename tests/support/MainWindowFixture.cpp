@@ -52,10 +52,10 @@ void MainWindowFixture::ClickButton1()
     ClickAt(button.MiddleX(), button.MiddleY());
 }
 
-void MainWindowFixture::ClickIntoMemo1()
+bool MainWindowFixture::ClickIntoMemo1()
 {
     const auto [x, y] = OnMemo1sFirstLine();
-    ClickAt(x, y);
+    return AwaitSentinel([&] { ClickAt(x, y); }, [] { return Form1->Memo1->Focused(); });
 }
 
 bool MainWindowFixture::WaitForLineCount(int count)

@@ -26,8 +26,9 @@ protected:
     void ClickAt(int clientX, int clientY);
     // In the middle of Button1, where the description puts it.
     void ClickButton1();
-    // Into Memo1 on its first line, on the "Memo1" of a fresh window.
-    void ClickIntoMemo1();
+    // Into Memo1 on its first line, on the "Memo1" of a fresh window, and
+    // until the memo has the focus: the sentinel, too, after other clicks.
+    [[nodiscard]] bool ClickIntoMemo1();
     bool WaitForLineCount(int count);
     // Until the memo's text is `length` bytes long. A large memo is copied to
     // be measured, so it is looked at now and then, not at every event.
