@@ -8,6 +8,7 @@
 #include "headless/Headless.h"
 #include "runtime/Units.h"
 #include "runtime/WinMain.h"
+#include "TextLines.h"
 
 #include <gtest/gtest.h>
 
@@ -27,27 +28,16 @@ std::vector<std::string> ShownTexts()
     return texts;
 }
 
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 headless::Form& MainWindow()
 {
     return *headless::Forms().at(0);
 }
 
-// The main window's memo as the native control holds it.
+// The main window's memo as the native control holds it: one line more
+// after the last break, as a control shows it.
 std::vector<std::string> MemoLines()
 {
-    return SplitLines(MainWindow().FindMemo()->Text());
+    return SplitLines(MainWindow().FindMemo()->Text() + "\n", "\n");
 }
 
 // The lines of a fresh window after clicks that added the leaves `from`
