@@ -99,6 +99,23 @@ TEST_F(ClipboardTest, TextFromAnOwnerOfLatin1OnlyArrivesAsTheSameLetters)
     ExpectText(expected);
 }
 
+// Text copied in a Windows program ends its lines with CR LF and may hold a
+// NUL: the memo gets its own line breaks, and nothing of the text after a NUL
+// is lost, so the lines are counted as the user sees them.
+TEST_F(ClipboardTest, WindowsLineBreaksArriveAsTheMemosAndANulIsLeftOut)
+{
+    using namespace std::string_literals;
+    const SelectionOwner owner("one\r\ntwo\r\n\r\nthree\0four\r\n"s);
+    CaretToTheEndOfTheMemo();
+    x.Key("v", XDriver::kControl);
+    const std::string expected = "Memo1one\ntwo\n\nthreefour\n";
+    ASSERT_TRUE(WaitForMemoLength(expected.size(), 30s)) << "length now " << Form1->Memo1->Lines->Text().Length();
+    ExpectText(expected);
+    EXPECT_EQ(Form1->Memo1->Lines->Count(), 4);
+    EXPECT_EQ(Form1->Memo1->Lines->Strings(3), AnsiString("threefour"));
+    ExpectAClickToFollow(expected);
+}
+
 TEST_F(ClipboardTest, WhatTheUserCopiesFromTheMemoOtherProgramsAndTheMemoPaste)
 {
     ClickButton1();
