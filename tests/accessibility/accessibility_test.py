@@ -52,6 +52,23 @@ def read_form(path):
     return objects[0], sorted(objects[1:], key=lambda o: o["tab"])
 
 
+def read_bounds(path):
+    """Left, Top, Width and Height of each control in the description."""
+    bounds, name = {}, None
+    with open(path, encoding="latin-1") as description:
+        for line in description.read().splitlines():
+            line = line.strip()
+            m = re.match(r"object (\w+): \w+$", line)
+            if m:
+                name = m.group(1)
+                bounds[name] = [0, 0, 0, 0]
+                continue
+            m = re.match(r"(Left|Top|Width|Height) = (-?\d+)$", line)
+            if m and name is not None:
+                bounds[name][["Left", "Top", "Width", "Height"].index(m.group(1))] = int(m.group(2))
+    return bounds
+
+
 def expected_lines():
     """Leaves 1 to 8 as someone else's code reads them on our processor."""
     lines = []
@@ -114,6 +131,45 @@ class NoBus(unittest.TestCase):
                     self.start_and_look()
                 finally:
                     subprocess.run(["xprop", "-root", "-remove", "AT_SPI_BUS"], check=True)
+
+
+class BusGoes(unittest.TestCase):
+    """A desktop's accessibility bus that ends while the program runs (its
+    launcher restarted, the session ending) leaves the program as it was."""
+
+    def test_the_window_goes_on_after_its_bus_has_gone(self):
+        form, controls = read_form(FORM)
+        bounds = read_bounds(FORM)
+        helper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "with-a11y-bus.sh")
+        # The bus lives as long as this shell waits for its input.
+        bus = subprocess.Popen([helper, "sh", "-c", "echo up; read _"], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        process = None
+        try:
+            self.assertEqual(bus.stdout.readline(), "up\n")
+            process = start_program()
+            try:
+                wait_for_window(form["caption"])
+                self.assertIn(MODULE, mapped_files(process.pid))
+            finally:
+                bus.stdin.close()
+                bus.wait(timeout=30)
+            button = bounds[controls[0]["name"]]
+            memo = bounds[controls[1]["name"]]
+            subprocess.run([XDRIVE, "click", form["caption"], str(button[0] + button[2] // 2),
+                            str(button[1] + button[3] // 2)], check=True)
+            # One line before the click, more once it has been handled; inside
+            # the memo's frame, whose dark edge would join them all.
+            inside = (memo[0] + 4, memo[1] + 4, memo[2] - 8, memo[3] - 8)
+            subprocess.run([XDRIVE, "lines", form["caption"], "2", *map(str, inside)], check=True)
+            self.assertEqual(stop_program(process, form["caption"]), ("", 0))
+        finally:
+            if process is not None and process.poll() is None:
+                process.kill()
+                process.wait()
+            if bus.poll() is None:
+                bus.kill()
+                bus.wait()
 
 
 class Client(unittest.TestCase):
