@@ -5,7 +5,6 @@
 // such a failure, observed from outside. Later clicks are as the real ones.
 #include "Unit1.h"
 
-#include "CpuidInstruction.h"
 #include "CpuidLine.h"
 #include "runtime/Exception.h"
 
@@ -24,7 +23,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {}
 
 AnsiString TForm1::CpuidHex(int leaf)
 {
-    return FormatCpuidLine(ExecuteCpuid(leaf, 0));
+    return CpuidLeafLine(leaf);
 }
 
 void TForm1::Button1Click(TObject* /*Sender*/)
