@@ -1,8 +1,7 @@
 #include "Accessible.h"
 
 #include "backend/Backend.h"
-
-#include <FL/x.H>
+#include "fltk/x11/AccessibilityBus.h"
 
 #include <dlfcn.h>
 #include <sys/socket.h>
@@ -12,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace fltk_backend {
@@ -19,29 +19,6 @@ namespace {
 
 // The module, once it has joined a bus; null all the while there is none.
 AccessibilityModule* module = nullptr;
-
-// --- Is a bus there? ---------------------------------------------------------
-// The accessibility bus's launcher names the bus on the screen's root
-// window; without that name no reader can be listening. Asking whether the
-// name exists at all is one round trip and creates nothing on the server.
-std::string BusNamedOnScreen()
-{
-    const Atom name = XInternAtom(fl_display, "AT_SPI_BUS", True);
-    if (name == None)
-        return {};
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(fl_display, RootWindow(fl_display, fl_screen), name, 0, 1024, False,
-                                          AnyPropertyType, &type, &format, &items, &remaining, &data);
-    std::string address;
-    if (status == Success && data && format == 8)
-        address.assign(reinterpret_cast<const char*>(data), items);
-    if (data)
-        XFree(data);
-    return address;
-}
 
 // A launcher that has gone away may have left its bus's name behind: a
 // bus on a local socket answers when the socket takes a connection. Other
@@ -105,11 +82,13 @@ std::string ModulePath()
 void StartAccessibility()
 {
     static bool tried = false;
-    if (tried || !fl_display)
+    if (tried)
         return;
+    const std::optional<std::string> address = x11::ReadRootBusAddress();
+    if (!address)
+        return; // no display yet: asked again once there is one
     tried = true;
-    const std::string address = BusNamedOnScreen();
-    if (address.empty() || !BusAnswers(address))
+    if (address->empty() || !BusAnswers(*address))
         return;
     void* library = dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library)
