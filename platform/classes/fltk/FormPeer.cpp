@@ -1,6 +1,6 @@
 #include "backend/Backend.h"
 
-#include "Accessible.h"
+#include "accessibility/Loader.h"
 #include "Frame.h"
 #include "Icon.h"
 #include "Peer.h"

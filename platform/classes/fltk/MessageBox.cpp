@@ -1,6 +1,6 @@
 #include "backend/Backend.h"
 
-#include "Accessible.h"
+#include "accessibility/Loader.h"
 #include "Toolkit.h"
 
 #include <FL/Fl.H>

@@ -1,8 +1,8 @@
 // The module's side of the toolkit: the program's widgets as the nodes
 // that the ATK side reads, and the bus's work run from the toolkit's loop.
 
-#include "Accessibility.h"
-#include "Accessible.h"
+#include "NodeContract.h"
+#include "Loader.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>

@@ -4,7 +4,7 @@
 // main context when the toolkit's loop asks it to, on the one GUI thread.
 
 #define ATK_DISABLE_DEPRECATION_WARNINGS // the focus tracker is what the bridge still listens to
-#include "Accessibility.h"
+#include "NodeContract.h"
 
 #include <atk-bridge.h>
 #include <atk/atk.h>

@@ -1,4 +1,4 @@
-#include "Accessible.h"
+#include "Loader.h"
 
 #include "backend/Backend.h"
 #include "fltk/x11/AccessibilityBus.h"
