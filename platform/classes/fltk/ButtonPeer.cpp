@@ -133,7 +133,7 @@ private:
 
     std::string caption_;
     std::function<void()> onClick_;
-    std::unique_ptr<Accessible> accessible_ = MakeAccessibleButton(widget_);
+    std::unique_ptr<BusPresence> accessible_ = MakeAccessibleButton(widget_);
 };
 
 } // namespace

@@ -165,7 +165,7 @@ private:
     backend::Bounds outer_;
     backend::Bounds client_;  // what was asked of the toolkit for the client area
     FrameExtents extents_;    // the window manager's frame, as last known
-    std::unique_ptr<Accessible> accessible_ = MakeAccessibleFrame(window_);
+    std::unique_ptr<BusPresence> accessible_ = MakeAccessibleFrame(window_);
 };
 
 } // namespace

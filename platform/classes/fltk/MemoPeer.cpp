@@ -312,7 +312,7 @@ private:
     std::function<void(std::size_t)> changed_;
     bool appending_ = false;
 
-    std::unique_ptr<Accessible> accessible_ = MakeAccessibleText(widget_);
+    std::unique_ptr<BusPresence> accessible_ = MakeAccessibleText(widget_);
 };
 
 } // namespace

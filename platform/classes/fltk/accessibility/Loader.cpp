@@ -1,3 +1,8 @@
+// Implements: finding an accessibility bus that answers (its address read
+// from the X screen, a local socket tried), loading the module beside this
+// library, and handing the widgets to it.
+// Does not: link against ATK, GLib or D-Bus; the module does.
+
 #include "Loader.h"
 
 #include "backend/Backend.h"
@@ -17,8 +22,9 @@
 namespace fltk_backend {
 namespace {
 
-// The module, once it has joined a bus; null all the while there is none.
-AccessibilityModule* module = nullptr;
+// What the module offers, once it has joined a bus; null all the while
+// there is none.
+WidgetPublisher* publisher = nullptr;
 
 // A launcher that has gone away may have left its bus's name behind: a
 // bus on a local socket answers when the socket takes a connection. Other
@@ -94,32 +100,32 @@ void StartAccessibility()
     if (!library)
         return;
     if (const auto start = reinterpret_cast<AccessibilityStart>(dlsym(library, kAccessibilityStartSymbol)))
-        module = start(backend::ProgramName().c_str());
+        publisher = start(backend::ProgramName().c_str());
 }
 
-std::unique_ptr<Accessible> MakeAccessibleFrame(Fl_Window& window)
+std::unique_ptr<BusPresence> MakeAccessibleFrame(Fl_Window& window)
 {
-    return module ? module->Frame(window) : nullptr;
+    return publisher ? publisher->Frame(window) : nullptr;
 }
 
-std::unique_ptr<Accessible> MakeAccessibleAlert(Fl_Window& window)
+std::unique_ptr<BusPresence> MakeAccessibleAlert(Fl_Window& window)
 {
-    return module ? module->Alert(window) : nullptr;
+    return publisher ? publisher->Alert(window) : nullptr;
 }
 
-std::unique_ptr<Accessible> MakeAccessibleLabel(Fl_Widget& label)
+std::unique_ptr<BusPresence> MakeAccessibleLabel(Fl_Widget& label)
 {
-    return module ? module->Label(label) : nullptr;
+    return publisher ? publisher->Label(label) : nullptr;
 }
 
-std::unique_ptr<Accessible> MakeAccessibleButton(Fl_Button& button)
+std::unique_ptr<BusPresence> MakeAccessibleButton(Fl_Button& button)
 {
-    return module ? module->Button(button) : nullptr;
+    return publisher ? publisher->Button(button) : nullptr;
 }
 
-std::unique_ptr<Accessible> MakeAccessibleText(Fl_Text_Editor& editor)
+std::unique_ptr<BusPresence> MakeAccessibleText(Fl_Text_Editor& editor)
 {
-    return module ? module->Text(editor) : nullptr;
+    return publisher ? publisher->Text(editor) : nullptr;
 }
 
 } // namespace fltk_backend

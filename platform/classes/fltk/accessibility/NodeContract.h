@@ -1,10 +1,11 @@
-#pragma once
+// Implements: the contract inside the accessibility module between its
+// widget side (WidgetBridge.cpp), which shows each widget as a Node, and
+// its ATK side (AtkApplication.cpp and the files it uses), driven through
+// AtkSide. Text offsets here are bytes of UTF-8; the ATK side turns them
+// into characters.
+// Does not: name a toolkit or an ATK type: the ATK side sees only nodes.
 
-// Inside the accessibility module (libcpuidview_accessibility, loaded only
-// when an accessibility bus answers): what its ATK side and its toolkit
-// side say to each other. The ATK side sees no toolkit type, only these
-// nodes, which the toolkit side implements over the widgets. Text offsets
-// here are bytes of UTF-8; the ATK side turns them into characters.
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -83,10 +84,10 @@ struct PollFd {
     bool urgent = false;
 };
 
-// The module's side. The backend runs the whole of it on its one GUI thread.
-class Bridge {
+// The module's ATK side. The backend runs the whole of it on its one GUI thread.
+class AtkSide {
 public:
-    virtual ~Bridge() = default;
+    virtual ~AtkSide() = default;
     // A window the program has made; its controls are found through it.
     virtual void AddWindow(Node& window) = 0;
     // The node is going away: nothing may be asked of it afterwards.
@@ -105,6 +106,6 @@ public:
 };
 
 // Joins the bus as the program of that name: null when it cannot.
-Bridge* StartBridge(const char* programName);
+AtkSide* StartAtkSide(const char* programName);
 
 } // namespace fltk_backend::accessibility

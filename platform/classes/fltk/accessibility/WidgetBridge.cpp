@@ -1,8 +1,10 @@
-// The module's side of the toolkit: the program's widgets as the nodes
-// that the ATK side reads, and the bus's work run from the toolkit's loop.
+// Implements: the module's widget side: the program's widgets as the nodes
+// that the ATK side reads, the bus's work run from the toolkit's loop, and
+// the module's exported entry point.
+// Does not: call ATK or GLib; it sees the ATK side only as an AtkSide.
 
+#include "ModuleContract.h"
 #include "NodeContract.h"
-#include "Loader.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -23,7 +25,7 @@ namespace {
 
 namespace a11y = accessibility;
 
-a11y::Bridge* bridge = nullptr;
+a11y::AtkSide* atkSide = nullptr;
 
 class WidgetNode;
 std::unordered_map<const Fl_Widget*, WidgetNode*> nodes;
@@ -39,15 +41,15 @@ void TimedOut(void*) {}
 int AfterEvent(int event, Fl_Window* window)
 {
     const int handled = Fl::handle_(event, window);
-    if (bridge)
-        bridge->AfterEvent();
+    if (atkSide)
+        atkSide->AfterEvent();
     return handled;
 }
 
 void BeforeWait(void*)
 {
     std::vector<a11y::PollFd> fds;
-    const int timeout = bridge->BeforeWait(fds);
+    const int timeout = atkSide->BeforeWait(fds);
     const bool same = fds.size() == watched.size() &&
                       std::equal(fds.begin(), fds.end(), watched.begin(), [](const auto& a, const auto& b) {
                           return a.fd == b.fd && a.read == b.read && a.write == b.write && a.urgent == b.urgent;
@@ -69,13 +71,13 @@ void BeforeWait(void*)
 
 // --- The widgets as the bus sees them ----------------------------------------
 
-class WidgetNode : public a11y::Node, public Accessible {
+class WidgetNode : public a11y::Node, public BusPresence {
 public:
     WidgetNode(Fl_Widget& widget, a11y::Role role) : widget_(widget), role_(role) { nodes[&widget_] = this; }
 
     ~WidgetNode() override
     {
-        bridge->Remove(*this);
+        atkSide->Remove(*this);
         nodes.erase(&widget_);
     }
 
@@ -126,7 +128,7 @@ class FrameNode final : public WidgetNode {
 public:
     FrameNode(Fl_Window& window, a11y::Role role) : WidgetNode(window, role), window_(window)
     {
-        bridge->AddWindow(*this);
+        atkSide->AddWindow(*this);
     }
 
     // The window keeps its controls in tab order.
@@ -286,47 +288,47 @@ private:
     {
         auto& self = *static_cast<TextNode*>(data);
         if (erased > 0 && erasedText)
-            bridge->TextErased(self, position, std::string_view(erasedText, static_cast<std::size_t>(erased)));
+            atkSide->TextErased(self, position, std::string_view(erasedText, static_cast<std::size_t>(erased)));
         if (inserted > 0)
-            bridge->TextInserted(self, position, self.Range(position, position + inserted));
+            atkSide->TextInserted(self, position, self.Range(position, position + inserted));
     }
 
     Fl_Text_Editor& editor_;
     Fl_Text_Buffer& buffer_;
 };
 
-
-class Widgets final : public AccessibilityModule {
+// What the loader hands the widgets to.
+class Publisher final : public WidgetPublisher {
 public:
-    std::unique_ptr<Accessible> Frame(Fl_Window& window) override
+    std::unique_ptr<BusPresence> Frame(Fl_Window& window) override
     {
         return std::make_unique<FrameNode>(window, a11y::Role::Frame);
     }
-    std::unique_ptr<Accessible> Alert(Fl_Window& window) override
+    std::unique_ptr<BusPresence> Alert(Fl_Window& window) override
     {
         return std::make_unique<FrameNode>(window, a11y::Role::Alert);
     }
-    std::unique_ptr<Accessible> Label(Fl_Widget& label) override
+    std::unique_ptr<BusPresence> Label(Fl_Widget& label) override
     {
         return std::make_unique<WidgetNode>(label, a11y::Role::Label);
     }
-    std::unique_ptr<Accessible> Button(Fl_Button& button) override { return std::make_unique<ButtonNode>(button); }
-    std::unique_ptr<Accessible> Text(Fl_Text_Editor& editor) override { return std::make_unique<TextNode>(editor); }
+    std::unique_ptr<BusPresence> Button(Fl_Button& button) override { return std::make_unique<ButtonNode>(button); }
+    std::unique_ptr<BusPresence> Text(Fl_Text_Editor& editor) override { return std::make_unique<TextNode>(editor); }
 };
 
 } // namespace
 } // namespace fltk_backend
 
-extern "C" fltk_backend::AccessibilityModule* cpuidview_accessibility_start(const char* programName)
+extern "C" fltk_backend::WidgetPublisher* cpuidview_accessibility_start(const char* programName)
 {
     using namespace fltk_backend;
-    static Widgets widgets;
-    if (!bridge) {
-        bridge = accessibility::StartBridge(programName);
-        if (!bridge)
+    static Publisher publisher;
+    if (!atkSide) {
+        atkSide = accessibility::StartAtkSide(programName);
+        if (!atkSide)
             return nullptr;
         Fl::add_check(&BeforeWait);
         Fl::event_dispatch(&AfterEvent);
     }
-    return &widgets;
+    return &publisher;
 }

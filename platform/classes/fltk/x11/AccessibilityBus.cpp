@@ -1,5 +1,6 @@
 // Implements: the one question the backend asks the X server about the
-// accessibility bus. Does not: interpret the address it reads.
+// accessibility bus: the address named on the root window.
+// Does not: interpret the address or try to reach the bus.
 
 #include "AccessibilityBus.h"
 

@@ -1,0 +1,44 @@
+// Implements: what the loader (in the class library) and the accessibility
+// module (libcpuidview_accessibility) agree on: the module's file and entry
+// point, and the widgets it puts on the bus.
+// Does not: load the module (Loader.cpp), or say how a widget is shown to
+// a screen reader (NodeContract.h, inside the module).
+
+#pragma once
+
+#include <memory>
+
+class Fl_Button;
+class Fl_Text_Editor;
+class Fl_Widget;
+class Fl_Window;
+
+namespace fltk_backend {
+
+// A window or control on the accessibility bus for as long as this lives.
+class BusPresence {
+public:
+    virtual ~BusPresence() = default;
+};
+
+// What the accessibility module makes of the program's widgets, once it is
+// loaded and has joined the bus.
+class WidgetPublisher {
+public:
+    virtual std::unique_ptr<BusPresence> Frame(Fl_Window& window) = 0;
+    virtual std::unique_ptr<BusPresence> Alert(Fl_Window& window) = 0;
+    virtual std::unique_ptr<BusPresence> Label(Fl_Widget& label) = 0;
+    virtual std::unique_ptr<BusPresence> Button(Fl_Button& button) = 0;
+    virtual std::unique_ptr<BusPresence> Text(Fl_Text_Editor& editor) = 0;
+
+protected:
+    ~WidgetPublisher() = default;
+};
+
+// The module's one entry point, looked up by name once it is loaded: null
+// (and nothing printed) when the bus cannot be joined.
+using AccessibilityStart = WidgetPublisher* (*)(const char* programName);
+inline constexpr const char* kAccessibilityStartSymbol = "cpuidview_accessibility_start";
+inline constexpr const char* kAccessibilityModuleFile = "libcpuidview_accessibility.so";
+
+} // namespace fltk_backend
