@@ -25,10 +25,10 @@ Utf8Offsets& Offsets()
     return theApplication->Offsets();
 }
 
-// Text: the memo's characters, its caret and selection. The text is read
-// piece by piece as asked for, never copied whole for an offset, so that a
-// reader's questions cost the same at the end of 800,000 lines as at the
-// start (as long as the text is ASCII, as the program's lines are).
+// The text is read piece by piece as asked for, never copied whole for an
+// offset, so that a reader's questions cost the same at the end of 800,000
+// lines as at the start (as long as the text is ASCII, as the program's
+// lines are).
 gchar* Copy(std::string_view text)
 {
     return g_strndup(text.data(), text.size());
