@@ -2,8 +2,6 @@
 
 #include "classes/Application.h"
 
-#include <sched.h>
-
 #include <string>
 #include <thread>
 
@@ -25,14 +23,6 @@ bool AwaitSentinel(const std::function<void()>& send, const std::function<bool()
 {
     send();
     return PumpUntil(arrived, timeout);
-}
-
-void PinToCurrentProcessor()
-{
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(sched_getcpu(), &one);
-    sched_setaffinity(0, sizeof one, &one);
 }
 
 std::pair<int, int> OnMemo1sFirstLine()

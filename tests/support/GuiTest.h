@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FormDescription.h"
+#include "PinnedProcessor.h"
 #include "XDriver.h"
 
 #include <chrono>
@@ -19,10 +20,6 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 // back while keys go on, so after clicks the sentinel is a click.
 bool AwaitSentinel(const std::function<void()>& send, const std::function<bool()>& arrived,
                    std::chrono::milliseconds timeout = std::chrono::seconds(30));
-
-// Keeps the calling thread on the processor it is on now, so that leaf 1
-// (which carries the processor's APIC id) reads the same in test and program.
-void PinToCurrentProcessor();
 
 // Points and parts of the main window's client area where its description
 // puts the controls: a point on Memo1's first line, well clear of its

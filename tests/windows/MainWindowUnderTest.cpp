@@ -1,5 +1,7 @@
 #include "MainWindowUnderTest.h"
 
+#include "TextLines.h"
+
 bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs)
 {
     const DWORD start = GetTickCount();
@@ -19,6 +21,11 @@ void MainWindowUnderTest::SetUp()
     ASSERT_EQ(children.size(), 2u);
     button_ = children[0];
     memo_ = children[1];
+}
+
+std::vector<std::string> MainWindowUnderTest::MemoLines() const
+{
+    return SplitLines(TextOf(memo_), "\r\n");
 }
 
 void MainWindowUnderTest::Click(int times) const

@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 // Polls until `done` holds; false if it has not within the time.
 bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs = 30000);
@@ -20,6 +22,9 @@ protected:
     HWND Focus() const { return FocusOf(program_.ThreadId()); }
     // Clicks as the button's own message does, handled before it returns.
     void Click(int times = 1) const;
+    // The lines between the memo's line breaks, as the EDIT holds them: no
+    // break follows the last.
+    std::vector<std::string> MemoLines() const;
 
     ProgramUnderTest program_{"cpuidview.exe"};
     HWND form_ = nullptr;

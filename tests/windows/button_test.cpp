@@ -1,7 +1,6 @@
 // Button1 of the Windows program under a held key and a mouse that wanders
 // off, through the messages Windows itself sends for them.
 #include "MainWindowUnderTest.h"
-#include "TextLines.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +26,7 @@ LPARAM At(int x, int y)
 
 class WindowsButtonTest : public MainWindowUnderTest {
 protected:
-    // The lines between the memo's line breaks: no break follows the last.
-    int Lines() const { return static_cast<int>(SplitLines(TextOf(memo_), "\r\n").size()); }
+    int Lines() const { return static_cast<int>(MemoLines().size()); }
 
     void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {

@@ -5,10 +5,8 @@
 #include "CpuidInstruction.h"
 #include "CpuidLine.h"
 #include "FormDescription.h"
+#include "MainFormTest.h"
 #include "ProgramUnderTest.h"
-#include "Unit1.h"
-#include "classes/Application.h"
-#include "runtime/Units.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -75,34 +73,20 @@ void ExpectLeafLines(const std::vector<std::string>& lines, std::size_t first)
     }
 }
 
-class WindowsDpiTest : public testing::Test {
+class WindowsDpiTest : public MainFormTest<> {
 protected:
-    static void SetUpTestSuite()
-    {
-        InitializeUnits();
-        Application->Initialize();
-    }
-    static void TearDownTestSuite() { FinalizeUnits(); }
-
     void SetUp() override
     {
         const char* expected = std::getenv("CPUIDVIEW_EXPECTED_DPI");
         ASSERT_TRUE(expected) << "run by dpi-cases.sh, which sets the prefix's density";
         dpi_ = std::atoi(expected);
-        Application->CreateForm<TForm1>(Form1);
-        Form1->Show();
+        OpenMainForm();
         Application->ProcessMessages();
         form_ = FindWindowA("cpuidviewForm", "Form1");
         ASSERT_TRUE(form_);
         button_ = GetWindow(form_, GW_CHILD);
         memo_ = GetWindow(button_, GW_HWNDNEXT);
         ASSERT_TRUE(button_ && memo_);
-    }
-
-    void TearDown() override
-    {
-        delete Form1;
-        Form1 = nullptr;
     }
 
     // The controls where the description puts them at `dpi`, in its font
@@ -273,9 +257,9 @@ CreationLog* CreationLog::current_ = nullptr;
 // and nothing is moved or sized.
 TEST_F(WindowsDpiTest, EachWindowIsMadeOnceAsTheDescriptionSaysAtThisDensity)
 {
-    TearDown(); // the fixture's form, made without looking
+    CloseMainForm(); // the fixture's form, made without looking
     CreationLog log;
-    Application->CreateForm<TForm1>(Form1);
+    CreateMainForm();
     ASSERT_EQ(log.made.size(), 3u);
     EXPECT_EQ(log.made[0].windowClass, "cpuidviewForm");
     EXPECT_EQ(log.made[0].text, DescribedInMainForm("Form1").String("Caption"));

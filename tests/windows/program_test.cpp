@@ -80,8 +80,6 @@ Box BoxInParent(HWND control)
 
 class WindowsProgramTest : public MainWindowUnderTest {
 protected:
-    std::vector<std::string> MemoLines() const { return SplitLines(TextOf(memo_), "\r\n"); }
-
     // The sentinel: the program takes posted messages in the order they were
     // posted, so once a click posted after some input has brought its eight
     // lines, that input has been handled.

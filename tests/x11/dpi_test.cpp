@@ -31,31 +31,23 @@ void ExpectNear(const Box& actual, const Box& expected, int tolerance, const cha
     EXPECT_NEAR(actual.Bottom(), expected.Bottom(), tolerance) << what;
 }
 
+// Each test opens the window itself, once the screen's density is set.
 class DpiTest : public MainWindowFixture {
 protected:
     void SetUp() override {}
-    void TearDown() override
-    {
-        delete Form1;
-        Form1 = nullptr;
-    }
 
     void Open()
     {
-        Application->CreateForm<TForm1>(Form1);
-        Form1->Show();
-        auto window = x.WaitForWindow("Form1", std::chrono::seconds(5));
-        ASSERT_TRUE(window);
-        window_ = *window;
-        x.Focus(window_);
+        ShowOnScreen(std::chrono::seconds(5));
+        if (HasFatalFailure())
+            return;
         PumpUntil([] { return false; }, std::chrono::milliseconds(150));
         x.Sync();
     }
 
     void Close()
     {
-        delete Form1;
-        Form1 = nullptr;
+        CloseMainForm();
         PumpUntil([this] { return !x.FindWindow("Form1"); });
     }
 

@@ -26,29 +26,13 @@ protected:
         return DropText(text, at.x + clientX, at.y + clientY, [] { Application->ProcessMessages(); });
     }
 
+    // A finished drop has brought the whole text: nothing is left to come,
+    // so the memo is checked at once.
     static void ExpectDone(const DropOutcome& outcome)
     {
         EXPECT_EQ(outcome.exitStatus, 0) << outcome.report;
         EXPECT_NE(outcome.report.find("status 1 XdndActionCopy\n"), std::string::npos) << outcome.report;
         EXPECT_NE(outcome.report.find("finished 1 XdndActionCopy\n"), std::string::npos) << outcome.report;
-    }
-
-    // The whole text is there when the drop is finished: nothing is left to come.
-    static void ExpectText(const std::string& expected)
-    {
-        const std::string text = Form1->Memo1->Lines->Text().str();
-        EXPECT_TRUE(text == expected) << FirstDifference(text, expected);
-    }
-
-    void ExpectAClickToFollow(const std::string& text)
-    {
-        ClickButton1();
-        std::string expected = text;
-        for (int leaf = 1; leaf <= 8; ++leaf)
-            expected += TForm1::CpuidHex(leaf).str() + "\n";
-        ASSERT_TRUE(PumpUntil([&] { return Form1->Memo1->Lines->Text().Length() == static_cast<int>(expected.size()); },
-                              60s));
-        ExpectText(expected);
     }
 
     // On the memo's first line: right of "Memo1", where the caret is not
@@ -73,7 +57,7 @@ TEST_P(DropSizeTest, TheTextArrivesWholeWhereItIsLetGoAndAClickAppendsAfterIt)
                                          [] { Application->ProcessMessages(); }, GetParam().unsized);
     ExpectDone(outcome);
     const std::string expected = "Memo1" + dragged; // the dropped text ends the memo with its break
-    ExpectText(expected);
+    ExpectMemoText(expected);
     ExpectAClickToFollow(expected);
 }
 
@@ -90,7 +74,7 @@ TEST_F(DropTest, CtrlZTakesTheDropBackAsItWouldAPaste)
 {
     const std::string dragged = LinesOfText(3'000'000);
     ExpectDone(Drop(dragged, BeforeMemo1X(), FirstLineY()));
-    ExpectText(dragged + "Memo1\n");
+    ExpectMemoText(dragged + "Memo1\n");
     // Where the window manager has not yet given the window the focus that
     // the drop asked for, the user clicks into the memo first.
     if (!PumpUntil([] { return Form1->Memo1->Focused(); }, 2s)) {
@@ -102,7 +86,7 @@ TEST_F(DropTest, CtrlZTakesTheDropBackAsItWouldAPaste)
     ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Lines->Text().str() == "Memo1\n"; }));
     x.Key("z", XDriver::kControl); // and redoes it
     ASSERT_TRUE(PumpUntil([&] { return Form1->Memo1->Lines->Text().Length() == static_cast<int>(dragged.size() + 6); }));
-    ExpectText(dragged + "Memo1\n");
+    ExpectMemoText(dragged + "Memo1\n");
 }
 
 TEST_F(DropTest, TextOfferedOnlyAsLatin1ArrivesAsTheSameLetters)
@@ -111,7 +95,7 @@ TEST_F(DropTest, TextOfferedOnlyAsLatin1ArrivesAsTheSameLetters)
     const DropOutcome outcome = DropText("caf\xE9 cr\xE8me \xBD\n", at.x + AfterMemo1X(), at.y + FirstLineY(),
                                          [] { Application->ProcessMessages(); }, false, {"STRING"});
     ExpectDone(outcome);
-    ExpectText("Memo1caf\xC3\xA9 cr\xC3\xA8me \xC2\xBD\n");
+    ExpectMemoText("Memo1caf\xC3\xA9 cr\xC3\xA8me \xC2\xBD\n");
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include "ChildProcess.h"
 #include "MainWindowFixture.h"
 #include "classes/Application.h"
-#include "runtime/Units.h"
 
 #include <gtest/gtest.h>
 
@@ -45,11 +44,6 @@ std::string Describe(const XDriver::Rect& r)
     return std::to_string(r.width) + "x" + std::to_string(r.height) + " at " + std::to_string(r.x) + "," +
            std::to_string(r.y);
 }
-
-// The fixture's check of the leaf lines, without its window.
-struct LeafLines : MainWindowFixture {
-    using MainWindowFixture::ExpectLeafLines;
-};
 
 // The user's side: a thread with its own X connection that acts and then
 // waits for what the program or the window manager shows.
@@ -118,27 +112,19 @@ private:
     const std::atomic<bool>& loopEnded_;
 };
 
-class WindowManagerTest : public testing::Test {
+// Each test runs the application's message loop to its end.
+class WindowManagerTest : public MainFormTest<ProgramStarted::ForEachTest> {
 protected:
     void SetUp() override
     {
         ASSERT_NE(WindowManager(), "none") << "runs on a screen with a window manager (tests/with-xvfb.sh --wm)";
         PinToCurrentProcessor();
-        InitializeUnits();
-        Application->Initialize();
-        Application->CreateForm<TForm1>(Form1);
+        MainFormTest::SetUp();
+        CreateMainForm();
         Form1->Button1->OnClick = [this](TObject* sender) {
             Form1->Button1Click(sender);
             ++clicks_;
         };
-    }
-
-    void TearDown() override
-    {
-        delete Form1;
-        Form1 = nullptr;
-        Application->ProcessMessages(); // the window gone from the screen, not only from the program
-        FinalizeUnits();
     }
 
     // Runs the application's message loop while the user clicks once, does
@@ -180,7 +166,7 @@ protected:
         ASSERT_GE(clicks_, 2);
         ASSERT_EQ(lines.size(), 1u + 8u * static_cast<unsigned>(clicks_.load()));
         EXPECT_EQ(lines[0], "Memo1");
-        LeafLines::ExpectLeafLines(lines, 1);
+        ExpectLeafLines(lines, 1);
     }
 
     std::atomic<int> clicks_{0};

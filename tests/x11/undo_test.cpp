@@ -9,20 +9,11 @@
 
 namespace {
 
-std::string LeafLines()
-{
-    std::string lines;
-    for (int leaf = 1; leaf <= 8; ++leaf)
-        lines += TForm1::CpuidHex(leaf).str() + "\n";
-    return lines;
-}
-
 class UndoTest : public MainWindowFixture {
 protected:
-    std::string Text() const { return Form1->Memo1->Lines->Text().str(); }
-    bool WaitForText(const std::string& expected) const
+    static bool WaitForText(const std::string& expected)
     {
-        return PumpUntil([&] { return Text() == expected; });
+        return PumpUntil([&] { return MemoText() == expected; });
     }
 };
 
@@ -53,12 +44,12 @@ TEST_P(UndoTypingTest, CtrlZTakesBackTheTypingAndLeavesTheLines)
 
     ClickButton1();
     ASSERT_TRUE(WaitForLineCount(static_cast<int>(SplitLines(place.typed, "\n").size()) + 8));
-    const std::string lines = LeafLines();
+    const std::string lines = OneClicksLines();
     x.Key("Tab"); // back to the memo, the caret where the typing left it
     x.Key("z", XDriver::kControl);
-    ASSERT_TRUE(WaitForText(place.undone + lines)) << "now: " << Text();
+    ASSERT_TRUE(WaitForText(place.undone + lines)) << "now: " << MemoText();
     x.Key("z", XDriver::kControl);
-    ASSERT_TRUE(WaitForText(place.redone + lines)) << "now: " << Text();
+    ASSERT_TRUE(WaitForText(place.redone + lines)) << "now: " << MemoText();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,7 +69,7 @@ TEST_F(UndoTest, CtrlZWithOnlyTheProgramsLinesAddedRemovesNothing)
     x.Key("z", XDriver::kControl);
     x.Key("Tab", XDriver::kShift);
     ASSERT_TRUE(AwaitSpaceOnButton1());
-    EXPECT_EQ(Text(), "Memo1\n" + LeafLines() + LeafLines() + LeafLines());
+    EXPECT_EQ(MemoText(), "Memo1\n" + OneClicksLines() + OneClicksLines() + OneClicksLines());
 }
 
 } // namespace

@@ -28,31 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 using Selection = SelectionOwner::Selection;
 
-class ClipboardTest : public MainWindowFixture {
-protected:
-    static void ExpectText(const std::string& expected)
-    {
-        const std::string text = Form1->Memo1->Lines->Text().str();
-        EXPECT_TRUE(text == expected) << FirstDifference(text, expected);
-    }
-
-    void CaretToTheEndOfTheMemo()
-    {
-        ASSERT_TRUE(ClickIntoMemo1());
-        x.Key("End", XDriver::kControl);
-    }
-
-    // A click on Button1 puts its eight lines after everything there is.
-    void ExpectAClickToFollow(const std::string& text)
-    {
-        ClickButton1();
-        std::string expected = text;
-        for (int leaf = 1; leaf <= 8; ++leaf)
-            expected += TForm1::CpuidHex(leaf).str() + "\n";
-        ASSERT_TRUE(WaitForMemoLength(expected.size(), 60s));
-        ExpectText(expected);
-    }
-};
+using ClipboardTest = MainWindowFixture;
 
 class PasteSizeTest : public ClipboardTest, public testing::WithParamInterface<std::size_t> {};
 
@@ -64,7 +40,7 @@ TEST_P(PasteSizeTest, CtrlVPastesItWholeAndAClickAppendsAfterIt)
     x.Key("v", XDriver::kControl);
     const std::string expected = "Memo1" + pasted;
     ASSERT_TRUE(WaitForMemoLength(expected.size())) << "length now " << Form1->Memo1->Lines->Text().Length();
-    ExpectText(expected);
+    ExpectMemoText(expected);
     ExpectAClickToFollow(expected);
 }
 
@@ -84,7 +60,7 @@ TEST_F(ClipboardTest, TheMiddleButtonPastesThePrimarySelectionWhereItIsPressed)
     MiddleClick(at.x + DescribedBounds("Memo1").left + 4, at.y + OnMemo1sFirstLine().second);
     const std::string expected = pasted + "Memo1\n";
     ASSERT_TRUE(WaitForMemoLength(expected.size()));
-    ExpectText(expected);
+    ExpectMemoText(expected);
     EXPECT_TRUE(Form1->Memo1->Focused());
     ExpectAClickToFollow(expected);
 }
@@ -96,7 +72,7 @@ TEST_F(ClipboardTest, TextFromAnOwnerOfLatin1OnlyArrivesAsTheSameLetters)
     x.Key("v", XDriver::kControl);
     const std::string expected = "Memo1café crème ½\n";
     ASSERT_TRUE(WaitForMemoLength(expected.size(), 30s));
-    ExpectText(expected);
+    ExpectMemoText(expected);
 }
 
 // Text copied in a Windows program ends its lines with CR LF and may hold a
@@ -110,7 +86,7 @@ TEST_F(ClipboardTest, WindowsLineBreaksArriveAsTheMemosAndANulIsLeftOut)
     x.Key("v", XDriver::kControl);
     const std::string expected = "Memo1one\ntwo\n\nthreefour\n";
     ASSERT_TRUE(WaitForMemoLength(expected.size(), 30s)) << "length now " << Form1->Memo1->Lines->Text().Length();
-    ExpectText(expected);
+    ExpectMemoText(expected);
     EXPECT_EQ(Form1->Memo1->Lines->Count(), 4);
     EXPECT_EQ(Form1->Memo1->Lines->Strings(3), AnsiString("threefour"));
     ExpectAClickToFollow(expected);
@@ -128,7 +104,7 @@ TEST_F(ClipboardTest, WhatTheUserCopiesFromTheMemoOtherProgramsAndTheMemoPaste)
     x.Key("End", XDriver::kControl);
     x.Key("v", XDriver::kControl);
     ASSERT_TRUE(WaitForMemoLength((text + text + "\n").size(), 30s));
-    ExpectText(text + text + "\n");
+    ExpectMemoText(text + text + "\n");
 
     const auto copied = ReadSelection(Selection::Clipboard, [] { Application->ProcessMessages(); });
     ASSERT_TRUE(copied);

@@ -46,8 +46,6 @@ std::string MakeLine(const LongLine& line)
 
 class LongLineTest : public MainWindowFixture {
 protected:
-    static std::string MemoText() { return Form1->Memo1->Lines->Text().str(); }
-
     // Types `key` (a character) where the caret is, at `at`, and waits for
     // it: the memo has drawn the view the keys before it chose by then, and
     // draws the line again with the character in it.
@@ -56,22 +54,6 @@ protected:
         x.Key(key);
         expected.insert(at, key);
         ASSERT_TRUE(WaitForMemoLength(expected.size())) << "after " << key;
-    }
-
-    void CaretToTheEndOfTheMemo()
-    {
-        ASSERT_TRUE(ClickIntoMemo1());
-        x.Key("End", XDriver::kControl);
-    }
-
-    void ExpectAClickToFollow(std::string expected)
-    {
-        ClickButton1();
-        for (int leaf = 1; leaf <= 8; ++leaf)
-            expected += TForm1::CpuidHex(leaf).str() + "\n";
-        ASSERT_TRUE(WaitForMemoLength(expected.size(), 120s));
-        const std::string text = MemoText();
-        EXPECT_TRUE(text == expected) << FirstDifference(text, expected);
     }
 };
 
@@ -102,7 +84,7 @@ TEST_P(PastedLongLineTest, ArrivesWholeAndIsDrawnWithTheCaretAtItsStartMiddleAnd
     x.Key("End");
     Mark("3", expected, start + line.size() + 3);
     x.Key("End", XDriver::kControl);
-    ExpectAClickToFollow(expected);
+    ExpectAClickToFollow(expected, 120s);
 }
 
 // 600,000 characters of one byte each, as the user pasted them; five million
@@ -137,7 +119,7 @@ TEST_P(PutLongLineTest, IsDrawnWithTheViewAtItsEnd)
     ASSERT_TRUE(text) << "nothing drawn on the line";
     EXPECT_LT(text->Right(), row.Right() - 40) << "the Z's reach " << text->Right() << " of " << row.Right();
     x.Key("End", XDriver::kControl);
-    ExpectAClickToFollow(expected);
+    ExpectAClickToFollow(expected, 120s);
 }
 
 // Below the size whose drawing used to end the program, and above it.

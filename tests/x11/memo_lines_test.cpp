@@ -1,9 +1,7 @@
 // The memo's lines read and added through Lines, on the native control of
 // the build: the toolkit's editor on Linux, the EDIT under Wine. The window
 // is made in this process; nothing here needs the user's input.
-#include "Unit1.h"
-#include "classes/Application.h"
-#include "runtime/Units.h"
+#include "MainFormTest.h"
 
 #include <gtest/gtest.h>
 
@@ -11,25 +9,12 @@
 
 namespace {
 
-class MemoLinesTest : public testing::Test {
+class MemoLinesTest : public MainFormTest<> {
 protected:
-    static void SetUpTestSuite()
-    {
-        InitializeUnits();
-        Application->Initialize();
-    }
-    static void TearDownTestSuite() { FinalizeUnits(); }
-
     void SetUp() override
     {
-        Application->CreateForm<TForm1>(Form1);
-        Form1->Show();
+        OpenMainForm();
         Application->ProcessMessages();
-    }
-    void TearDown() override
-    {
-        delete Form1;
-        Form1 = nullptr;
     }
 
     static TStrings& Lines() { return *Form1->Memo1->Lines; }

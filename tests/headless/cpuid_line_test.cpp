@@ -1,6 +1,7 @@
 #include "CpuidInstruction.h"
 #include "CpuidLine.h"
 #include "CpuidReading.h"
+#include "PinnedProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -60,10 +61,7 @@ protected:
     {
         ASSERT_EQ(sched_getaffinity(0, sizeof saved_, &saved_), 0);
         cpu_ = sched_getcpu();
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu_, &one);
-        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        ASSERT_EQ(PinToProcessor(cpu_), 0);
     }
     void TearDown() override { sched_setaffinity(0, sizeof saved_, &saved_); }
 

@@ -3,10 +3,8 @@
 // display. What only a real toolkit shows (frames, pixels, real input) is
 // tested on X.
 #include "FormDescription.h"
-#include "Unit1.h"
-#include "classes/Application.h"
+#include "MainFormTest.h"
 #include "headless/Headless.h"
-#include "runtime/Units.h"
 
 #include <gtest/gtest.h>
 
@@ -40,19 +38,11 @@ backend::Bounds Scaled(const DescribedObject& object, int dpi)
             Scaled(object.Height(), dpi)};
 }
 
-class FormModelTest : public testing::Test {
+class FormModelTest : public MainFormTest<> {
 protected:
-    static void SetUpTestSuite()
-    {
-        InitializeUnits();
-        Application->Initialize();
-    }
-    static void TearDownTestSuite() { FinalizeUnits(); }
-
     void TearDown() override
     {
-        delete Form1;
-        Form1 = nullptr;
+        MainFormTest::TearDown();
         headless::Reset();
     }
 
@@ -60,8 +50,7 @@ protected:
     void Open(int dpi = 96)
     {
         headless::SetScreenDpi(dpi);
-        Application->CreateForm<TForm1>(Form1);
-        Form1->Show();
+        OpenMainForm();
         ASSERT_EQ(headless::Forms().size(), 1u);
         window_ = headless::Forms().front();
         button_ = window_->FindButton();
@@ -206,8 +195,7 @@ TEST_F(FormModelTest, AScreenOfAnotherDensityScalesOnlyWhatTheNativeWindowGets)
             ASSERT_TRUE(native->Font());
             EXPECT_EQ(native->Font()->Height, -Scaled(-height, dpi));
         }
-        delete Form1;
-        Form1 = nullptr;
+        CloseMainForm();
     }
 }
 
