@@ -383,6 +383,10 @@ class Bus(ProgramWindow):
         self.wait(lambda: self.text() == "MemoMemo1", "the cut pasted")
         # What another program holds comes in by the program's own transfer.
         subprocess.run(["xclip", "-selection", "clipboard", "-i"], input="from elsewhere ", text=True, check=True)
+        # xclip holds the clipboard from a process of its own, which tells the
+        # server only some time after the one started here has ended.
+        self.wait(lambda: subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True, text=True,
+                                         timeout=10).stdout == "from elsewhere ", "xclip holding the clipboard")
         self.assertTrue(editable.pasteText(0))
         self.wait(lambda: self.text() == "from elsewhere MemoMemo1", "the other program's text")
         self.assertEqual(self.click(), ["from elsewhere MemoMemo1"] + self.lines)

@@ -1,3 +1,8 @@
+// Implements: the push button (backend::ButtonPeer): a click by the left
+// mouse button let go over it, by Space let go or Enter pressed while it has
+// the focus, one click a press however long a key is held. Does not: act as
+// the form's default button.
+
 #include "backend/Backend.h"
 
 #include "accessibility/Loader.h"

@@ -1,14 +1,19 @@
+// Implements: the form's window (backend::FormPeer): caption, colour, icon,
+// font, tab order, and bounds that are its outer frame, the window manager's
+// frame taken off before the window is mapped and checked once it is. Does
+// not: anchors or a resizable part, nor close on Escape.
+
 #include "backend/Backend.h"
 
 #include "accessibility/Loader.h"
-#include "Frame.h"
 #include "Icon.h"
 #include "Peer.h"
 #include "Style.h"
+#include "x11/Connection.h"
+#include "x11/Frame.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
-#include <FL/x.H>
 
 #include <algorithm>
 #include <chrono>
@@ -118,7 +123,7 @@ public:
             window_.Place(client_);
         }
         window_.show();
-        XFlush(fl_display); // on the screen now, not at the loop's next turn
+        SendRequestsNow(); // on the screen now, not at the loop's next turn
         if (managed)
             CorrectFrame();
     }
@@ -145,14 +150,13 @@ private:
     // it is mapped and when it is moved, so it may take a second step.
     void CorrectFrame()
     {
-        const Window xid = fl_xid(&window_);
-        auto frame = WaitForFrame(xid, kFrameWait * 2);
+        auto frame = WaitForFrame(window_, kFrameWait * 2);
         for (int step = 0; frame && step < 3 && !SameBounds(*frame, outer_); ++step) {
             client_ = {client_.left + outer_.left - frame->left, client_.top + outer_.top - frame->top,
                        std::max(1, client_.width + outer_.width - frame->width),
                        std::max(1, client_.height + outer_.height - frame->height)};
             window_.Place(client_);
-            frame = WaitForFrame(xid, kFrameWait, frame);
+            frame = WaitForFrame(window_, kFrameWait, frame);
         }
         // Later changes of the bounds keep to what this window manager does.
         extents_ = {client_.left - outer_.left, outer_.width - client_.width - (client_.left - outer_.left),

@@ -1,3 +1,6 @@
+// Implements: DecodeIcon and ProgramIcon. Does not: read any file; the icon
+// is the program's own resource.
+
 #include "Icon.h"
 
 #include "runtime/Resources.h"

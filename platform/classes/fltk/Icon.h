@@ -1,3 +1,6 @@
+// Implements: the program's icon, from its icon resource (the first image:
+// 1 to 8 bits with a palette, or 24/32 bits, uncompressed) as RGBA. Does not:
+// compressed images, nor a choice among the sizes in the file.
 #pragma once
 
 #include <FL/Fl_RGB_Image.H>

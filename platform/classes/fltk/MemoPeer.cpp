@@ -1,17 +1,20 @@
+// Implements: the memo (backend::MemoPeer): an editor the program appends
+// lines to outside the user's undo, the X paste and drop of any size, undo,
+// Tab left to focus. Does not: wrap lines or show scroll bars.
+
 #include "backend/Backend.h"
 
 #include "accessibility/Loader.h"
-#include "Drop.h"
 #include "Peer.h"
-#include "Selection.h"
 #include "Style.h"
+#include "ToolkitInternals.h"
+#include "x11/Drop.h"
+#include "x11/Selection.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Editor.H>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,75 +22,6 @@
 
 namespace fltk_backend {
 namespace {
-
-// The toolkit's buffer keeps a gap of fixed size for insertions, so a long
-// run of appends would copy the whole text again every kilobyte. Growing
-// the gap with the text keeps an append's cost independent of the length.
-class GrowingTextBuffer final : public Fl_Text_Buffer {
-public:
-    GrowingTextBuffer() : Fl_Text_Buffer(0, kMinimumGap) {}
-
-    // The toolkit keeps the last edit for undo wherever the buffer lives:
-    // one at this address later must not inherit it.
-    ~GrowingTextBuffer() { ForgetUndo(); }
-
-    // The program's lines are not the user's edits: undo neither takes them
-    // away nor merges them with the user's typing. They only ever go after
-    // the end, where they move none of the text the user's last edit refers
-    // to, so that edit stays undoable. The toolkit's own insert takes only
-    // NUL-terminated text, which would mean copying the line once more to
-    // get it in: the two pieces are copied straight into the gap instead.
-    void Append(std::string_view first, std::string_view text)
-    {
-        const int added = static_cast<int>(first.size() + text.size());
-        if (added == 0)
-            return;
-        mPreferredGapSize = std::max(kMinimumGap, length() / 2);
-        const int at = mLength;
-        call_predelete_callbacks(at, 0);
-        if (added > mGapEnd - mGapStart)
-            reallocate_with_gap(at, added + mPreferredGapSize);
-        else if (at != mGapStart)
-            move_gap(at);
-        std::memcpy(mBuf + at, first.data(), first.size());
-        std::memcpy(mBuf + at + first.size(), text.data(), text.size());
-        mGapStart += added;
-        mLength += added;
-        update_selections(at, 0, added);
-        mCursorPosHint = at + added;
-        call_modify_callbacks(at, 0, added, 0, nullptr);
-    }
-
-    // The text from `start` to `end`, copied once from either side of the gap.
-    std::string Copy(int start, int end) const
-    {
-        std::string text;
-        text.reserve(static_cast<std::size_t>(end - start));
-        if (start < mGapStart)
-            text.append(mBuf + start, static_cast<std::size_t>(std::min(end, mGapStart) - start));
-        if (end > mGapStart) {
-            const int from = std::max(start, mGapStart);
-            text.append(mBuf + from + (mGapEnd - mGapStart), static_cast<std::size_t>(end - from));
-        }
-        return text;
-    }
-
-    // Replacing the whole text leaves nothing for the last edit to refer to.
-    void Replace(const char* text)
-    {
-        Fl_Text_Buffer::text(text);
-        ForgetUndo();
-    }
-
-private:
-    void ForgetUndo()
-    {
-        canUndo(0);
-        canUndo(1);
-    }
-
-    static constexpr int kMinimumGap = 1024;
-};
 
 // A multi-line editor that leaves Tab and Shift+Tab to focus navigation.
 class MemoEditor final : public Fl_Text_Editor {
@@ -122,9 +56,7 @@ public:
             return 0;
         if (event == FL_PUSH && Fl::event_button() == FL_MIDDLE_MOUSE) {
             // The X way: the primary selection goes where the middle button is pressed.
-            dragType = DRAG_NONE;
-            buffer()->unselect();
-            insert_position(xy_to_position(Fl::event_x(), Fl::event_y(), CURSOR_POS));
+            PlaceCaretAt(*this, Fl::event_x(), Fl::event_y());
             Fl::focus(this);
             Paste(Selection::Primary);
             return 1;
@@ -147,7 +79,7 @@ public:
     {
         if (scrollToEnd_) {
             scrollToEnd_ = false;
-            ScrollToEnd();
+            ScrollToLastLine(*this);
         }
         Fl_Text_Editor::draw();
     }
@@ -223,15 +155,6 @@ private:
     {
         insert_position(buffer()->utf8_align(std::clamp(position, 0, buffer()->length())));
         TypeIn(text);
-    }
-
-    void ScrollToEnd()
-    {
-        const int lines = mNBufferLines + 1; // newline count + the line after the last one
-        const int visible = std::max(1, mNVisibleLines);
-        const int top = std::max(1, lines - visible + 1);
-        if (top != mTopLineNum)
-            scroll(top, 0);
     }
 
     GrowingTextBuffer buffer_;

@@ -1,14 +1,17 @@
+// Implements: the message box (backend::ShowMessageBox): a modal window with
+// the text and an OK button, or standard error when there is no display.
+// Does not: icons, or buttons other than OK.
+
 #include "backend/Backend.h"
 
 #include "accessibility/Loader.h"
-#include "Toolkit.h"
+#include "x11/Connection.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
-#include <FL/x.H>
 
 #include <algorithm>
 #include <cstdio>

@@ -1,3 +1,6 @@
+// Implements: what every control's peer shares: its toolkit widget, made at
+// its place in the form's group, sized and focused there. Does not: anything
+// a single kind of control does (ButtonPeer.cpp, MemoPeer.cpp).
 #pragma once
 
 #include "backend/Backend.h"

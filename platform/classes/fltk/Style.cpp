@@ -1,3 +1,6 @@
+// Implements: ToFlColor and ResolveFont. Does not: look for the typeface
+// itself; fontconfig substitutes one the system lacks.
+
 #include "Style.h"
 
 #include <FL/Fl.H>

@@ -1,3 +1,6 @@
+// Implements: colours and fonts in the toolkit's terms: system colours as the
+// toolkit's own, a form's font as a face registered once, and its size and
+// colour. Does not: underline or strike-out.
 #pragma once
 
 #include "classes/Graphics.h"

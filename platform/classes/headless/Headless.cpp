@@ -1,3 +1,7 @@
+// Implements: every backend entry point over plain state, and the faults a
+// test asks for. Does not: draw, open a display or block: a wait runs the
+// next task a test posted, and with none it stops the program.
+
 #include "Headless.h"
 
 #include <algorithm>

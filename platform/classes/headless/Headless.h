@@ -1,3 +1,5 @@
+// Implements: the headless backend's state as tests read and drive it.
+// Does not: draw, or need a display; the shipped library has none of it.
 #pragma once
 
 // The headless backend as its tests see it. Windows and controls exist only

@@ -1,3 +1,7 @@
+// Implements: the push button (backend::ButtonPeer), a native BUTTON whose
+// clicks Windows reports. Does not: Enter on a focused button; the form's
+// keys do that (FormPeer.cpp).
+
 #include "Peer.h"
 
 #include <string>

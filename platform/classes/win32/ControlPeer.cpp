@@ -1,3 +1,7 @@
+// Implements: Win32Window: a native window tied to its peer, its font made
+// from the form's, both destroyed with the peer. Does not: make the window;
+// each peer does (CreateChild for controls).
+
 #include "Peer.h"
 
 namespace win32_backend {

@@ -1,3 +1,7 @@
+// Implements: the density of the monitor a frame would be on, per monitor
+// from Windows 8.1, else the whole desktop's. Does not: watch for changes;
+// the form hears of them (WM_DPICHANGED, FormPeer.cpp).
+
 #include "Peer.h"
 
 namespace win32_backend {

@@ -1,3 +1,8 @@
+// Implements: the form's window (backend::FormPeer): caption, colour, icon,
+// tab order with Tab and Shift+Tab, Enter on a focused button, the focus kept
+// across activation, density changes. Does not: close on Escape, nor click
+// a button that does not have the focus.
+
 #include "Peer.h"
 
 #include <algorithm>

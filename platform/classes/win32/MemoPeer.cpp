@@ -1,3 +1,8 @@
+// Implements: the memo (backend::MemoPeer): a multi-line EDIT without scroll
+// bars or wrapping, CR LF inside and '\n' outside, appends that put the
+// user's caret and selection back. Does not: say where a change of the
+// user's began; the edit does not tell.
+
 #include "Peer.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Implements: the message box (backend::ShowMessageBox), the system's own,
+// task-modal, with an error icon and OK. Does not: any other button.
+
 #include "backend/Backend.h"
 
 #include <windows.h>

@@ -1,3 +1,7 @@
+// Implements: what the Win32 peers share: a native window found again from
+// its handle, a control's bounds, font and focus, the form's keys before
+// dispatch, and exceptions kept out of window procedures. Does not: any
+// control of its own (ButtonPeer.cpp, MemoPeer.cpp).
 #pragma once
 
 #include "backend/Backend.h"

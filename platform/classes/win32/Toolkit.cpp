@@ -1,3 +1,7 @@
+// Implements: the message loop's two steps (the form's keys first, then
+// dispatch, then any exception a window procedure kept), the program's name.
+// Does not: initialise anything; Windows needs no toolkit start-up.
+
 #include "Peer.h"
 
 #include <exception>

@@ -4,6 +4,9 @@
 
 #include "AccessibilityBus.h"
 
+#include "Display.h"
+#include "Property.h"
+
 #include <FL/x.H>
 
 namespace fltk_backend::x11 {
@@ -16,18 +19,11 @@ std::optional<std::string> ReadRootBusAddress()
     const Atom name = XInternAtom(fl_display, "AT_SPI_BUS", True);
     if (name == None)
         return std::string();
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(fl_display, RootWindow(fl_display, fl_screen), name, 0, 1024, False,
-                                          AnyPropertyType, &type, &format, &items, &remaining, &data);
-    std::string address;
-    if (status == Success && data && format == 8)
-        address.assign(reinterpret_cast<const char*>(data), items);
-    if (data)
-        XFree(data);
-    return address;
+    // A launcher's address is short; more than 4 KiB is not one.
+    const auto property = ReadProperty(Root(), name, AnyPropertyType, AfterReading::Keep, 1024);
+    if (!property || property->format != 8 || !property->data)
+        return std::string();
+    return std::string(property->Bytes());
 }
 
 } // namespace fltk_backend::x11

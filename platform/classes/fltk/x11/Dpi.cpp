@@ -1,11 +1,16 @@
-#include "backend/Backend.h"
+// Implements: ScreenDpi, from the resources on the root window read afresh,
+// or from the screen's size in pixels and millimetres. Does not: tell one
+// monitor from another; the screen is one.
+
+#include "Dpi.h"
+
+#include "Property.h"
 
 #include <FL/Fl.H>
 #include <FL/x.H>
 #include <X11/Xatom.h>
 #include <X11/Xresource.h>
 
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -19,17 +24,14 @@ namespace {
 // changed the setting follows it.
 std::optional<int> ResourceDpi(Display* display)
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, RootWindow(display, DefaultScreen(display)), XA_RESOURCE_MANAGER, 0,
-                           LONG_MAX / 4, False, XA_STRING, &type, &format, &count, &remaining, &data) != Success ||
-        !data)
+    const auto resources =
+        x11::ReadProperty(RootWindow(display, DefaultScreen(display)), XA_RESOURCE_MANAGER, XA_STRING);
+    if (!resources)
         return std::nullopt;
     std::optional<int> dpi;
     XrmInitialize();
-    if (XrmDatabase database = XrmGetStringDatabase(reinterpret_cast<const char*>(data))) {
+    // The X library ends what it reads with a NUL.
+    if (XrmDatabase database = XrmGetStringDatabase(reinterpret_cast<const char*>(resources->data.get()))) {
         char* valueType = nullptr;
         XrmValue value{};
         if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &valueType, &value) && value.addr) {
@@ -40,7 +42,6 @@ std::optional<int> ResourceDpi(Display* display)
         }
         XrmDestroyDatabase(database);
     }
-    XFree(data);
     return dpi;
 }
 
@@ -61,12 +62,13 @@ int PhysicalDpi(Display* display)
 }
 
 } // namespace
-} // namespace fltk_backend
 
-int backend::ScreenDpiAt(const Bounds&)
+int ScreenDpi()
 {
     fl_open_display();
-    if (const auto dpi = fltk_backend::ResourceDpi(fl_display))
+    if (const auto dpi = ResourceDpi(fl_display))
         return *dpi;
-    return fltk_backend::PhysicalDpi(fl_display);
+    return PhysicalDpi(fl_display);
 }
+
+} // namespace fltk_backend

@@ -1,3 +1,6 @@
+// Implements: text that other programs drop on the memo, received whole
+// however large. Does not: drag text out of this program; a drop of
+// anything but text is left to the toolkit.
 #pragma once
 
 #include <functional>

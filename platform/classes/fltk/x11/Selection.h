@@ -1,8 +1,11 @@
+// Implements: the memo's side of the X selections: pasting another
+// program's text, large or small, and handing this program's large texts to
+// others in pieces. Does not: copy; the toolkit owns what the user copies
+// and answers small requests for it itself.
 #pragma once
 
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace fltk_backend {
 
@@ -16,13 +19,8 @@ enum class Selection { Primary, Clipboard };
 // `client` names the receiver for ForgetSelectionRequests.
 void RequestSelectionText(Selection selection, const void* client, std::function<void(std::string)> deliver);
 
-// The same for any selection (named by its X atom), asking for the kinds of
-// text `targets` in turn until the owner has one, with the time of the user's
-// action that asked for it. Returns whether the transfer started (one at a
-// time); if it did, `done` is told once, at its end, whether text went to
-// `deliver`.
-bool RequestSelectionText(unsigned long selection, std::vector<unsigned long> targets, unsigned long time,
-                          const void* client, std::function<void(std::string)> deliver, std::function<void(bool)> done);
+// Drops any delivery still due to `client` (it is going away).
+void ForgetSelectionRequests(const void* client);
 
 // Whether this program owns the selection now: the toolkit then pastes it
 // from its own copy, without the X server.
@@ -33,8 +31,5 @@ bool SelectionOwnedHere(Selection selection);
 // answers every request with one property, which the X server refuses
 // beyond its largest request. Small ones the toolkit still answers itself.
 void ServeLargeSelections();
-
-// Drops any delivery still due to `client` (it is going away).
-void ForgetSelectionRequests(const void* client);
 
 } // namespace fltk_backend

@@ -1,3 +1,7 @@
+// Implements: what a window manager adds around a top-level window, and
+// where its frame is. A window's Left, Top, Width and Height are that outer
+// frame, so the form asks before it maps its window and checks once the
+// frame is there. Does not: move or size the window itself (the form does).
 #pragma once
 
 #include "backend/Backend.h"
@@ -5,9 +9,8 @@
 #include <chrono>
 #include <optional>
 
-// What a window manager adds around a top-level window, and where its frame
-// is. A window's Left, Top, Width and Height are that outer frame, so the
-// form asks before it maps its window and checks once the frame is there.
+class Fl_Window;
+
 namespace fltk_backend {
 
 struct FrameExtents {
@@ -25,10 +28,10 @@ bool WindowManagerRunning();
 // within `wait` (not every window manager knows the question).
 std::optional<FrameExtents> AskFrameExtents(std::chrono::milliseconds wait);
 
-// The outer rectangle of the frame around the toolkit window `xid`, once the
+// The outer rectangle of the frame around the shown `window`, once the
 // window manager has taken it in and shown it (and, given `unlike`, once the
 // frame is no longer there); nothing if that does not happen within `wait`.
-std::optional<backend::Bounds> WaitForFrame(unsigned long xid, std::chrono::milliseconds wait,
+std::optional<backend::Bounds> WaitForFrame(const Fl_Window& window, std::chrono::milliseconds wait,
                                             const std::optional<backend::Bounds>& unlike = std::nullopt);
 
 bool SameBounds(const backend::Bounds& a, const backend::Bounds& b);

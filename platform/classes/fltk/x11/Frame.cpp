@@ -1,4 +1,12 @@
+// Implements: whether a window manager runs, the frame it says it will add
+// (_NET_REQUEST_FRAME_EXTENTS) and the frame as it is once the window is
+// shown. Does not: take any event from the toolkit's queue but the answer
+// it waits for.
+
 #include "Frame.h"
+
+#include "Display.h"
+#include "Property.h"
 
 #include <FL/Fl.H>
 #include <FL/x.H>
@@ -7,6 +15,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace fltk_backend {
@@ -14,48 +23,27 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-Window Root()
-{
-    return RootWindow(fl_display, fl_screen);
-}
+using x11::Root;
 
-bool Supports(const char* name)
+bool Supports(Atom wanted)
 {
-    const Atom wanted = XInternAtom(fl_display, name, False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(fl_display, Root(), XInternAtom(fl_display, "_NET_SUPPORTED", False), 0, 4096, False,
-                           XA_ATOM, &type, &format, &count, &after, &data) == Success &&
-        data && format == 32) {
-        const auto* atoms = reinterpret_cast<const Atom*>(data); // format 32 arrives as longs
-        for (unsigned long i = 0; i < count && !found; ++i)
-            found = atoms[i] == wanted;
-    }
-    if (data)
-        XFree(data);
-    return found;
+    const auto supported = x11::ReadProperty(Root(), x11::InternedAtoms().netSupported, XA_ATOM,
+                                             x11::AfterReading::Keep, 4096);
+    if (!supported || supported->format != 32)
+        return false;
+    const auto atoms = supported->Longs();
+    return std::find(atoms.begin(), atoms.end(), wanted) != atoms.end();
 }
 
 std::optional<FrameExtents> ReadExtents(Window window)
 {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::optional<FrameExtents> extents;
-    if (XGetWindowProperty(fl_display, window, XInternAtom(fl_display, "_NET_FRAME_EXTENTS", False), 0, 4, False,
-                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-        data && format == 32 && count == 4) {
-        const auto* v = reinterpret_cast<const long*>(data);
-        extents = FrameExtents{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
-                               static_cast<int>(v[3])};
-    }
-    if (data)
-        XFree(data);
-    return extents;
+    const auto extents = x11::ReadProperty(window, x11::InternedAtoms().netFrameExtents, XA_CARDINAL,
+                                           x11::AfterReading::Keep, 4);
+    if (!extents || extents->format != 32 || extents->items != 4)
+        return std::nullopt;
+    const auto v = extents->Longs();
+    return FrameExtents{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                        static_cast<int>(v[3])};
 }
 
 struct PropertyMatch {
@@ -115,7 +103,8 @@ bool WindowManagerRunning()
 
 std::optional<FrameExtents> AskFrameExtents(std::chrono::milliseconds wait)
 {
-    if (!Supports("_NET_REQUEST_FRAME_EXTENTS"))
+    const x11::Atoms& atoms = x11::InternedAtoms();
+    if (!Supports(atoms.netRequestFrameExtents))
         return std::nullopt;
     // A stand-in that is never mapped, sizeable as the form is, so that the
     // answer counts the same borders and handles.
@@ -128,17 +117,16 @@ std::optional<FrameExtents> AskFrameExtents(std::chrono::milliseconds wait)
     hints.min_width = hints.min_height = 1;
     XSetWMNormalHints(fl_display, probe, &hints);
 
-    const Atom extentsAtom = XInternAtom(fl_display, "_NET_FRAME_EXTENTS", False);
     XEvent request{};
     request.xclient.type = ClientMessage;
     request.xclient.window = probe;
-    request.xclient.message_type = XInternAtom(fl_display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.message_type = atoms.netRequestFrameExtents;
     request.xclient.format = 32;
     XSendEvent(fl_display, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
     XFlush(fl_display);
 
     std::optional<FrameExtents> extents;
-    if (WaitForPropertyChange(probe, extentsAtom, Clock::now() + wait))
+    if (WaitForPropertyChange(probe, atoms.netFrameExtents, Clock::now() + wait))
         extents = ReadExtents(probe);
     XDestroyWindow(fl_display, probe);
     XFlush(fl_display);
@@ -150,9 +138,10 @@ bool SameBounds(const backend::Bounds& a, const backend::Bounds& b)
     return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
 }
 
-std::optional<backend::Bounds> WaitForFrame(unsigned long xid, std::chrono::milliseconds wait,
+std::optional<backend::Bounds> WaitForFrame(const Fl_Window& window, std::chrono::milliseconds wait,
                                             const std::optional<backend::Bounds>& unlike)
 {
+    const Window xid = fl_xid(&window);
     const auto deadline = Clock::now() + wait;
     for (;;) {
         XSync(fl_display, False);

@@ -1,6 +1,13 @@
+// Implements: text that another program drops on a widget of ours, taken
+// from the toolkit at the drop and fetched through our own transfer, of any
+// size. Does not: follow the drag (the toolkit does, and says whether the
+// widget takes it), nor drag anything out of this program.
+
 #include "Drop.h"
 
-#include "Selection.h"
+#include "Display.h"
+#include "Property.h"
+#include "SelectionReceiver.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Widget.H>
@@ -49,19 +56,11 @@ private:
         if (display_ || !fl_display)
             return;
         display_ = fl_display;
-        const auto atom = [this](const char* name) { return XInternAtom(display_, name, False); };
-        enter_ = atom("XdndEnter");
-        leave_ = atom("XdndLeave");
-        drop_ = atom("XdndDrop");
-        finished_ = atom("XdndFinished");
-        typeList_ = atom("XdndTypeList");
-        selection_ = atom("XdndSelection");
-        copy_ = atom("XdndActionCopy");
+        const x11::Atoms& atoms = x11::InternedAtoms();
         // The kinds of text taken, best first: UTF-8 under its names, then
         // Latin-1, then text of no stated encoding, taken as UTF-8.
-        for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain;charset=UTF-8", "STRING",
-                                 "text/plain", "TEXT"})
-            textTypes_.push_back(name == std::string("STRING") ? XA_STRING : atom(name));
+        textTypes_ = {atoms.utf8String, atoms.textPlainUtf8Lower, atoms.textPlainUtf8, XA_STRING,
+                      atoms.textPlain,  atoms.text};
     }
 
     static int OnSystemEvent(void* event, void* self)
@@ -74,12 +73,13 @@ private:
         if (event.type != ClientMessage || event.xclient.format != 32)
             return 0;
         Open(); // the display is open once events come
+        const x11::Atoms& atoms = x11::InternedAtoms();
         const Atom message = event.xclient.message_type;
-        if (message == enter_)
+        if (message == atoms.xdndEnter)
             OnEnter(event.xclient);
-        else if (message == leave_)
+        else if (message == atoms.xdndLeave)
             offered_.clear();
-        else if (message == drop_)
+        else if (message == atoms.xdndDrop)
             return OnDrop(event.xclient);
         return 0; // the toolkit follows the drag as before
     }
@@ -90,16 +90,11 @@ private:
         source_ = static_cast<Window>(message.data.l[0]);
         offered_.clear();
         if (message.data.l[1] & 1) { // more than three kinds: a list on the source's window
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(display_, source_, typeList_, 0, 0x8000000L, False, XA_ATOM, &type, &format,
-                                   &count, &after, &data) == Success &&
-                type == XA_ATOM && format == 32 && data)
-                offered_.assign(reinterpret_cast<const Atom*>(data), reinterpret_cast<const Atom*>(data) + count);
-            if (data)
-                XFree(data);
+            const auto list = x11::ReadProperty(source_, x11::InternedAtoms().xdndTypeList, XA_ATOM);
+            if (list && list->format == 32) {
+                const auto kinds = list->Longs();
+                offered_.assign(kinds.data(), kinds.data() + kinds.size());
+            }
         } else {
             for (int i = 2; i <= 4; ++i)
                 if (message.data.l[i])
@@ -114,7 +109,7 @@ private:
         const Window source = static_cast<Window>(message.data.l[0]);
         if (!window || !widget || widget->top_window() != window || !targets_.count(widget) || source != source_)
             return 0;
-        std::vector<unsigned long> targets;
+        std::vector<Atom> targets;
         for (Atom type : textTypes_)
             for (Atom offered : offered_)
                 if (offered == type)
@@ -132,8 +127,8 @@ private:
             return 1;
         }
         const int position = targets_[widget].dropPosition();
-        const bool started = RequestSelectionText(
-            selection_, std::move(targets), time, widget,
+        const bool started = x11::RequestSelectionText(
+            x11::InternedAtoms().xdndSelection, std::move(targets), time, widget,
             [this, widget, position](std::string text) {
                 const auto target = targets_.find(widget);
                 if (target != targets_.end())
@@ -151,19 +146,17 @@ private:
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = source;
-        event.xclient.message_type = finished_;
+        event.xclient.message_type = x11::InternedAtoms().xdndFinished;
         event.xclient.format = 32;
         event.xclient.data.l[0] = static_cast<long>(to);
         event.xclient.data.l[1] = accepted ? 1 : 0;
-        event.xclient.data.l[2] = accepted ? static_cast<long>(copy_) : 0;
+        event.xclient.data.l[2] = accepted ? static_cast<long>(x11::InternedAtoms().xdndActionCopy) : 0;
         XSendEvent(display_, source, False, NoEventMask, &event);
         XFlush(display_);
     }
 
     bool listening_ = false;
     Display* display_ = nullptr;
-    Atom enter_ = None, leave_ = None, drop_ = None, finished_ = None, typeList_ = None, selection_ = None,
-         copy_ = None;
     std::vector<Atom> textTypes_;
     Window source_ = 0;
     std::vector<Atom> offered_;

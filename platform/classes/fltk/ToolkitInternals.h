@@ -1,0 +1,67 @@
+// Assumes FLTK 1.3: 1.3.8 (Debian 12) and 1.3.11 (Debian 13). FLTK 1.4
+// (1.4.3, also in Debian 13) is not assumed: its version of these goes here.
+// Implements: every use of the toolkit past its public interface: options,
+// the long-text driver, the growing buffer, the editor's view, the
+// selection window. Does not: make X requests (x11/ does).
+#pragma once
+
+#include <FL/Fl_Text_Buffer.H>
+
+#include <string>
+#include <string_view>
+
+class Fl_Text_Display;
+
+namespace fltk_backend {
+
+// The toolkit's options are its built-in defaults, set when the library is
+// loaded: there is nothing to call for them.
+
+// Makes the screen measure and draw long strings in pieces, drawing only
+// the pieces that can be seen. Once the display is open.
+void DrawLongTextInPieces();
+
+// The toolkit's buffer keeps a gap of fixed size for insertions, so a long
+// run of appends would copy the whole text again every kilobyte. Growing
+// the gap with the text keeps an append's cost independent of the length.
+class GrowingTextBuffer final : public Fl_Text_Buffer {
+public:
+    GrowingTextBuffer();
+
+    // The toolkit keeps the last edit for undo wherever the buffer lives:
+    // one at this address later must not inherit it.
+    ~GrowingTextBuffer();
+
+    // The program's lines are not the user's edits: undo neither takes them
+    // away nor merges them with the user's typing. They only ever go after
+    // the end, where they move none of the text the user's last edit refers
+    // to, so that edit stays undoable. The toolkit's own insert takes only
+    // NUL-terminated text, which would mean copying the line once more to
+    // get it in: the two pieces are copied straight into the gap instead.
+    void Append(std::string_view first, std::string_view text);
+
+    // The text from `start` to `end`, copied once from either side of the gap.
+    std::string Copy(int start, int end) const;
+
+    // Replacing the whole text leaves nothing for the last edit to refer to.
+    void Replace(const char* text);
+
+private:
+    void ForgetUndo();
+
+    static constexpr int kMinimumGap = 1024;
+};
+
+// Scrolls the view so that its last line is the bottom one shown (or the
+// first line the top one, for a short text), leaving the caret where it is.
+void ScrollToLastLine(Fl_Text_Display& view);
+
+// Drops the selection and puts the caret at the character boundary nearest
+// to the point (x, y), ending any selecting by dragging that the press there
+// began.
+void PlaceCaretAt(Fl_Text_Display& view, int x, int y);
+
+// The X window the toolkit owns selections with; 0 until it has one.
+unsigned long ToolkitSelectionWindow();
+
+} // namespace fltk_backend
