@@ -98,7 +98,8 @@ debian_root_ci_tarball() {
 
 # debian_root_bootstrap TARBALL WORK: debootstraps the bare root in a
 # folder under WORK (its log there too) and packs it into TARBALL, which
-# appears only once complete.
+# appears only once complete. Callers test its status (set -e does not
+# hold in a function called so).
 debian_root_bootstrap() {
     local tarball=$1 work=$2 dir part
     dir=$(mktemp -d "$work/debootstrap.XXXXXX")
@@ -113,11 +114,12 @@ debian_root_bootstrap() {
     fi
     # Bare means bare: no package files or package lists kept with it.
     find "$dir/var/cache/apt" "$dir/var/lib/apt/lists" -type f -delete
-    part=$(mktemp "$tarball.XXXXXX")
-    tar -C "$dir" --numeric-owner -cpf "$part" .
-    chmod 644 "$part"
-    mv "$part" "$tarball"
+    local status=0
+    part=$(mktemp "$tarball.XXXXXX") &&
+        tar -C "$dir" --numeric-owner -cpf "$part" . && chmod 644 "$part" && mv "$part" "$tarball" || status=1
+    [ "$status" -eq 0 ] || rm -f "$part"
     rm -rf --one-file-system "$dir"
+    return "$status"
 }
 
 # debian_root_unpack TARBALL ROOT: a fresh root from the bare one, with the
@@ -126,8 +128,7 @@ debian_root_bootstrap() {
 # servers and hosts). Mounts are the caller's.
 debian_root_unpack() {
     local tarball=$1 root=$2
-    mkdir -p "$root"
-    tar -C "$root" --numeric-owner -xpf "$tarball"
+    mkdir -p "$root" && tar -C "$root" --numeric-owner -xpf "$tarball" || return
     chmod 755 "$root"
     rm -f "$root/etc/apt/sources.list" "$root"/etc/apt/sources.list.d/*
     local uri s comps

@@ -3,7 +3,8 @@
 # program's window with tests/support/xdrive: the toolkit draws the controls
 # inside the form's one X window, so the X tree has no window to find a
 # control by, and its place is the description's, in the form's client area
-# at 96 dpi (the virtual screens' density).
+# at 96 dpi, as the program lays it out on a virtual screen of 100 dpi
+# (tests/with-xvfb.sh), which it counts as 96.
 #   . scripts/lib/form-layout.sh
 #   form_control_centre FORM.form Button1   ->  X Y
 #   form_memo_text FORM.form Memo1          ->  X Y WIDTH HEIGHT
