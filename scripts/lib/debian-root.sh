@@ -67,15 +67,20 @@ debian_root_apt_sources() {
     ' "${files[@]}" | awk '{ $1 = $1; sub(/\/+$/, "", $1); print }'
 }
 
-# debian_root_find_sources RELEASE: Debian's own entries for the release
-# (main, updates, security) as this machine has them, in
-# $debian_root_sources; other archives (vendors' repositories) are not
+# debian_root_find_sources RELEASE: Debian's own entries (main, updates,
+# security) as this machine has them for its own release, named for
+# RELEASE instead, in $debian_root_sources: the same mirrors, the other
+# release's archives on them. Other archives (vendors' repositories) are not
 # Debian's. The mirror to bootstrap from, $debian_root_mirror, is the one
 # that carries the release itself. Fails, saying so, if there is none.
 debian_root_find_sources() {
     debian_root_release=$1
+    local own
+    own=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null | tr -d '"')
     debian_root_sources=$(debian_root_apt_sources |
-        awk -v s="$debian_root_release" '$2 == s || $2 == s "-updates" || $2 == s "-security"' | sort -u)
+        awk -v own="${own:-$debian_root_release}" -v s="$debian_root_release" '
+            $2 == own || $2 == own "-updates" || $2 == own "-security" { $2 = s substr($2, length(own) + 1); print }' |
+        sort -u)
     debian_root_mirror=$(awk -v s="$debian_root_release" '$2 == s { print $1; exit }' <<<"$debian_root_sources")
     if [ -z "$debian_root_mirror" ]; then
         echo "This machine's apt sources name no '$debian_root_release' archive to bootstrap from." >&2
