@@ -6,13 +6,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build-windows.sh >/dev/null
 # A prefix of its own, whose Wine server lives only as long as this screen.
-export WINEPREFIX="$PWD/build/wineprefix-bench" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    tests/with-xvfb.sh sh -c 'wineboot -i && wineserver -w'
-fi
+# shellcheck source=SCRIPTDIR/lib/wine.sh
+. scripts/lib/wine.sh
+wine_prefix "$PWD/build/wineprefix-bench" tests/with-xvfb.sh
 trap 'wineserver -k 2>/dev/null || true' EXIT
 # The folder as Wine's drive Z: shows it (winepath here would start a Wine
 # server with no screen, which the programs would then join).
+# shellcheck disable=SC1003 # tr takes '\\' as one backslash
 bin="Z:$(printf '%s' "$PWD/build/windows/bin" | tr / '\\')"
+# shellcheck disable=SC2016 # expanded by the inner shell
 tests/with-xvfb.sh sh -c 'wine "$@"; status=$?; wineserver -k; exit $status' sh \
     build/windows/bench/win32_click_bench.exe "$bin" "${ROUNDS:-7}"

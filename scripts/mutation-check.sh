@@ -1,19 +1,36 @@
 #!/usr/bin/env bash
 # Breaks the CPUID call in the ways a port could, one at a time, and shows
-# that the tests fail on each, on Linux and under Wine; the source files are
-# put back afterwards. Needs the builds of scripts/test.sh.
+# that the tests fail on each, on Linux and under Wine. It breaks a copy of
+# this work tree (its files as they are now, committed or not) in a folder
+# of its own that goes at the end, and builds there, so a run stopped
+# half-way leaves the sources and the builds here as they were. Needs the
+# packages of scripts/test.sh.
 # Usage: scripts/mutation-check.sh [linux|windows|both]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+tree=$PWD
 which=${1:-both}
-export WINEPREFIX="${WINEPREFIX:-$PWD/build/wineprefix}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# shellcheck source=SCRIPTDIR/lib/wine.sh
+. scripts/lib/wine.sh
 
-files=(main_window/CpuidInstruction.cpp main_window/CpuidLine.cpp)
-saved=$(mktemp -d)
-for f in "${files[@]}"; do cp "$f" "$saved/$(basename "$f")"; done
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/cpuidview-mutation.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+copy=$scratch/tree
+mkdir "$copy"
+# Every file git would see here, tracked or new, but none it ignores (the
+# builds); a file deleted here is left out of the copy too.
+git ls-files -z --cached --others --exclude-standard --deduplicate |
+    while IFS= read -r -d '' f; do
+        if [ -e "$f" ] || [ -L "$f" ]; then printf '%s\0' "$f"; fi
+    done |
+    tar --null -T - -cf - | tar -C "$copy" -xf -
+cd "$copy"
+# The tests' prefix beside this tree's builds, made once as scripts/test.sh makes it.
+wine_prefix "${WINEPREFIX:-$tree/build/wineprefix}" tests/with-xvfb.sh
 # A fresh time stamp, so that the build sees the file change back.
-restore() { for f in "${files[@]}"; do cmp -s "$saved/$(basename "$f")" "$f" || cp "$saved/$(basename "$f")" "$f"; done; }
-trap 'restore; rm -rf "$saved"' EXIT
+restore() { cmp -s "$tree/$1" "$1" || cp "$tree/$1" "$1"; }
 
 # what | file | sed expression
 mutations=(
@@ -44,6 +61,7 @@ platforms=(linux windows)
 status=0
 for platform in "${platforms[@]}"; do
     echo "== $platform =="
+    cmake --preset "$platform" >"$scratch/configure.log" 2>&1 || { cat "$scratch/configure.log"; exit 1; }
     if ! suite "$platform"; then
         echo "the unchanged source does not pass; nothing to compare with"
         exit 1
@@ -51,7 +69,7 @@ for platform in "${platforms[@]}"; do
     for mutation in "${mutations[@]}"; do
         IFS='|' read -r what file expression <<<"$mutation"
         sed -i "$expression" "$file"
-        if cmp -s "$file" "$saved/$(basename "$file")"; then
+        if cmp -s "$file" "$tree/$file"; then
             echo "$what: the change no longer applies to $file"; status=1
         else
             result=0
@@ -62,8 +80,7 @@ for platform in "${platforms[@]}"; do
                 *) echo "$what: does not build"; status=1 ;;
             esac
         fi
-        restore
+        restore "$file"
     done
 done
-for platform in "${platforms[@]}"; do suite "$platform" >/dev/null || true; done # builds as the source is
 exit $status

@@ -43,11 +43,13 @@ fi
 
 step "Windows build under Wine"
 scripts/build-windows.sh
-export WINEPREFIX="$PWD/build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+# shellcheck source=SCRIPTDIR/lib/wine.sh
+. scripts/lib/wine.sh
+wine_environment "$PWD/build/wineprefix"
+if wine_prefix_missing; then
     echo "Creating the Wine prefix (once per build folder)..."
     start=$SECONDS
-    tests/with-xvfb.sh sh -c 'wineboot -i && wineserver -w'
+    wine_make_prefix tests/with-xvfb.sh
     echo "Wine prefix ready in $((SECONDS - start)) s."
 fi
 tests/with-xvfb.sh ctest --preset windows
@@ -56,4 +58,5 @@ tests/with-xvfb.sh --wm openbox ctest --preset windows -R '^windows_(program|but
 
 step "The Debian package, installed with apt into a fresh Debian 12 root and started from its menu entry"
 scripts/package.sh
+# shellcheck disable=SC2012 # names the build makes; the newest is this build's
 tests/package/deb-test.sh "$(ls -t build/package/package/cpuidview_*.deb | head -n 1)" build/linux/bin/xdrive

@@ -10,7 +10,8 @@
 # files are checked, and it says so. The bare root is the tarball that
 # CPUIDVIEW_BARE_ROOT names, or the CI's cached one (CPUIDVIEW_CI_CACHE,
 # /var/cache/cpuidview-ci) where it is there, or one that debootstrap makes
-# now and keeps beside the package for the next run.
+# now and keeps beside the package for the next run. The root gets this
+# machine's Debian sources for the release, as the CI's roots do.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 deb=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -44,33 +45,20 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 # --- A bare Debian 12 root ------------------------------------------------
-mirror() {
-    local f
-    for f in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$f" ] && awk '/^URIs:/ {print $2; exit}' "$f" && return
-    done
-    awk '$1 == "deb" && $0 !~ /security/ {for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) {print $i; exit}}' \
-        /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | head -n 1
-}
+release=bookworm
+# shellcheck source=SCRIPTDIR/../../scripts/lib/debian-root.sh
+. "$here/../../scripts/lib/debian-root.sh"
+debian_root_find_sources "$release" || fail "no Debian $release sources to make the root from"
 bare=${CPUIDVIEW_BARE_ROOT:-}
 if [ -z "$bare" ]; then
-    bare=$(ls -t "${CPUIDVIEW_CI_CACHE:-/var/cache/cpuidview-ci}"/bookworm-minbase-*.tar 2>/dev/null | head -n 1 || true)
+    bare=$(find "$debian_root_ci_cache" -maxdepth 1 -name "$release-minbase-*.tar" -printf '%T@ %p\n' 2>/dev/null |
+        sort -rn | head -n 1 | cut -d' ' -f2- || true)
 fi
 if [ -z "$bare" ]; then
-    bare=$work/bookworm-minbase.tar
+    bare=$work/$release-minbase.tar
     if [ ! -f "$bare" ]; then
-        url=$(mirror)
-        url=${url:-http://deb.debian.org/debian}
-        echo "== a bare Debian 12 root: debootstrap --variant=minbase bookworm $url"
-        dir=$(mktemp -d "$work/debootstrap.XXXXXX")
-        # Over https the root needs the certificates to reach the mirror again.
-        include=()
-        case "$url" in https://*) include=(--include=ca-certificates) ;; esac
-        debootstrap --variant=minbase "${include[@]}" bookworm "$dir" "$url" >"$work/debootstrap.log" 2>&1 ||
-            { tail -n 20 "$work/debootstrap.log"; rm -rf --one-file-system "$dir"; fail "debootstrap"; }
-        tar -C "$dir" --numeric-owner -cpf "$bare.part" .
-        mv "$bare.part" "$bare"
-        rm -rf --one-file-system "$dir"
+        echo "== a bare Debian 12 root: debootstrap --variant=minbase $release $debian_root_mirror"
+        debian_root_bootstrap "$bare" "$work" || fail "debootstrap"
     fi
 fi
 echo "== a throwaway root from $bare"
@@ -91,15 +79,7 @@ mount_in() {
     mount "$@" "$target"
     mounts+=("$target")
 }
-tar -C "$root" --numeric-owner -xpf "$bare"
-chmod 755 "$root"
-# This machine's Debian sources and the way it reaches them.
-rm -f "$root/etc/apt/sources.list" "$root"/etc/apt/sources.list.d/*
-for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] && cp "$f" "$root$f"
-done
-apt-config dump | grep -E '^Acquire::(https?::Proxy|Check-Valid-Until|Check-Date) ' >"$root/etc/apt/apt.conf.d/90machine" || true
-cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+debian_root_unpack "$bare" "$root"
 mount_in /proc -t proc proc
 mount_in /dev --bind /dev
 mount_in /tmp -t tmpfs -o mode=1777 tmpfs
@@ -113,6 +93,7 @@ echo "== apt install ./$(basename "$deb")"
 start=$SECONDS
 in_root sh -c "apt-get update -q >/tmp/apt.log 2>&1 && cd /tmp && apt install -y -q ./$(basename "$deb") >>/tmp/apt.log 2>&1" ||
     { tail -n 30 "$root/tmp/apt.log"; fail "apt install"; }
+# shellcheck disable=SC2016 # a dpkg-query format
 echo "installed with its dependencies in $((SECONDS - start)) s:" \
     "$(in_root dpkg-query -W -f='${binary:Package}\n' | wc -l) packages in the root"
 
@@ -121,20 +102,28 @@ exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/cpuidview.desktop
 exec_line=$(sed -E 's/ ?%[fFuUdDnNickvm]//g' <<<"$exec_line")
 echo "== its menu entry's Exec line: $exec_line"
 
-# On a virtual screen of this side, reached from the root through its socket.
-export root exec_line xdrive
+# On a virtual screen of this side, reached from the root through its
+# socket; Button1 and the memo's lines where the form description puts them.
+# shellcheck source=SCRIPTDIR/../../scripts/lib/form-layout.sh
+. "$here/../../scripts/lib/form-layout.sh"
+button=$(form_control_centre "$here/../../main_window/Unit1.form" Button1)
+memo=$(form_memo_text "$here/../../main_window/Unit1.form" Memo1)
+export root exec_line xdrive button memo
+# shellcheck disable=SC2016 # expanded by the inner shell
 "$here/../with-xvfb.sh" bash -c '
     set -euo pipefail
+    read -r button_x button_y <<<"$button"
+    read -ra memo_text <<<"$memo"
     mkdir -p "$root/tmp/.X11-unix"
     mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
     trap "umount -l \"$root/tmp/.X11-unix\"" EXIT
     chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/bin:/bin DISPLAY="$DISPLAY" sh -c "$exec_line" &
     program=$!
     "$xdrive" wait Form1 || { kill $program; exit 1; }
-    "$xdrive" lines Form1 1 324 76 401 81
-    "$xdrive" click Form1 213 84
+    "$xdrive" lines Form1 1 "${memo_text[@]}"
+    "$xdrive" click Form1 "$button_x" "$button_y"
     # Nine lines, as many as the memo shows of them.
-    "$xdrive" lines Form1 5 324 76 401 81
+    "$xdrive" lines Form1 5 "${memo_text[@]}"
     "$xdrive" close Form1
     status=0
     wait $program || status=$?

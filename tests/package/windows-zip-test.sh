@@ -32,9 +32,9 @@ fi
 echo "ok: the program, its two libraries and three run-time DLLs, nothing else"
 
 echo "== unpacked into a new Wine prefix"
-export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wineboot -i
-wineserver -w
+# shellcheck source=SCRIPTDIR/../../scripts/lib/wine.sh
+. "$here/../../scripts/lib/wine.sh"
+wine_prefix "$work/wineprefix"
 (cd "$WINEPREFIX/drive_c" && cmake -E tar xf "$(cd "$(dirname "$zip")" && pwd)/$(basename "$zip")")
 status=0
 for file in "$WINEPREFIX"/drive_c/cpuidview/*; do
@@ -45,12 +45,12 @@ for file in "$WINEPREFIX"/drive_c/cpuidview/*; do
 done
 [ "$status" -eq 0 ] && echo "ok: no debugging sections"
 du -sk "$WINEPREFIX/drive_c/cpuidview" | awk '{print "unpacked: " $1 " KiB"}'
-ls -l "$zip" | awk '{print "zip: " $5 " bytes"}'
+printf 'zip: %s bytes\n' "$(wc -c <"$zip")"
 
 # Started from C:\cpuidview, in its own folder; the test program only drives it.
 cd "$WINEPREFIX/drive_c"
-cases='OpensAsTheFormDescriptionSays EachClickAppendsLeavesOneToEight ClosingTheWindowEndsItWithZero'
-filter=$(printf 'WindowsProgramTest.%s:' $cases)
+set -- OpensAsTheFormDescriptionSays EachClickAppendsLeavesOneToEight ClosingTheWindowEndsItWithZero
+filter=$(printf 'WindowsProgramTest.%s:' "$@")
 CPUIDVIEW_PROGRAM_DIR='C:\cpuidview' sh "$here/../windows/pinned-reading.sh" wine "$tests" --gtest_filter="$filter" \
     >"$work/run.log" 2>&1 || status=1
 cat "$work/run.log"

@@ -11,11 +11,9 @@ if [ -z "${DPI_CASES_SCREEN:-}" ]; then
 fi
 build=$1
 tests=$2
-export WINEPREFIX="$build/wineprefix-dpi" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    wineboot -i
-    wineserver -w
-fi
+# shellcheck source=SCRIPTDIR/../../scripts/lib/wine.sh
+. "$(dirname "$0")/../../scripts/lib/wine.sh"
+wine_prefix "$build/wineprefix-dpi"
 status=0
 for dpi in 96 144 192; do
     echo "== LogPixels $dpi"
