@@ -22,7 +22,7 @@ public:
 
 // What the platform's own operations raise when memory runs out, so that
 // the failure reads the same wherever it is shown. Making one takes no
-// memory: its message fits in the string's own storage.
+// memory: it shares a message made at start-up.
 class EOutOfMemory : public Exception {
 public:
     EOutOfMemory();
