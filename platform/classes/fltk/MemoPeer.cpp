@@ -1,4 +1,5 @@
 #include "backend/Backend.h"
+#include "backend/LineStarts.h"
 
 #include "Accessible.h"
 #include "Drop.h"
@@ -269,7 +270,7 @@ public:
         const int from = std::min(static_cast<int>(start), to);
         std::string text = buffer.Copy(from, to);
         if (breaks)
-            AddBreaks(text, static_cast<std::size_t>(from), *breaks);
+            backend::AddLineStarts(text, static_cast<std::size_t>(from), *breaks);
         return text;
     }
 
@@ -281,8 +282,8 @@ public:
         appending_ = true;
         buffer.Append(first, text);
         appending_ = false;
-        AddBreaks(first, at, breaks);
-        AddBreaks(text, at + first.size(), breaks);
+        backend::AddLineStarts(first, at, breaks);
+        backend::AddLineStarts(text, at + first.size(), breaks);
         widget_.ScrollToEndWhenDrawn();
         return static_cast<std::size_t>(buffer.length());
     }
@@ -296,12 +297,6 @@ public:
     void SetChangeHandler(std::function<void(std::size_t from)> handler) override { changed_ = std::move(handler); }
 
 private:
-    static void AddBreaks(std::string_view text, std::size_t at, backend::MemoPeer::LineStarts& breaks)
-    {
-        for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
-            breaks.push_back(static_cast<std::uint32_t>(at + i + 1));
-    }
-
     static void Modified(int pos, int inserted, int deleted, int, const char*, void* peer)
     {
         auto& self = *static_cast<FltkMemoPeer*>(peer);

@@ -1,5 +1,7 @@
 #include "Headless.h"
 
+#include "backend/LineStarts.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -51,12 +53,6 @@ void Checkpoint(Operation operation)
     if (raise)
         raise();
     throw std::bad_alloc();
-}
-
-void AddBreaks(std::string_view text, std::size_t at, backend::MemoPeer::LineStarts& breaks)
-{
-    for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
-        breaks.push_back(static_cast<std::uint32_t>(at + i + 1));
 }
 
 } // namespace
@@ -313,7 +309,7 @@ public:
         start = std::min(start, end);
         std::string text = text_.substr(start, end - start);
         if (breaks)
-            AddBreaks(text, start, *breaks);
+            backend::AddLineStarts(text, start, *breaks);
         return text;
     }
 
@@ -324,8 +320,8 @@ public:
         const std::string_view first = breakFirst ? "\n" : "";
         text_.reserve(at + first.size() + text.size()); // what can fail, before anything changes
         text_.append(first).append(text);
-        AddBreaks(first, at, breaks);
-        AddBreaks(text, at + first.size(), breaks);
+        backend::AddLineStarts(first, at, breaks);
+        backend::AddLineStarts(text, at + first.size(), breaks);
         return text_.size();
     }
 

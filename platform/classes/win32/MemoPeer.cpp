@@ -1,5 +1,7 @@
 #include "Peer.h"
 
+#include "backend/LineStarts.h"
+
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -50,12 +52,7 @@ std::size_t NativeLength(std::string_view text)
 // starts at position `at`.
 void AddBreaks(std::string_view native, std::size_t at, backend::MemoPeer::LineStarts& breaks)
 {
-    std::size_t counted = 0;
-    for (std::size_t i = native.find("\r\n"); i != std::string_view::npos; i = native.find("\r\n", i + 2)) {
-        at += NativeLength(native.substr(counted, i + 2 - counted));
-        counted = i + 2;
-        breaks.push_back(static_cast<std::uint32_t>(at));
-    }
+    backend::AddLineStarts(native, at, breaks, "\r\n", &NativeLength);
 }
 
 // Messages that neither read nor move the caret or the selection, nor change
