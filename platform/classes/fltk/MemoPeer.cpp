@@ -3,6 +3,7 @@
 
 #include "Accessible.h"
 #include "Drop.h"
+#include "MemoPeer.h"
 #include "Peer.h"
 #include "Selection.h"
 #include "Style.h"
@@ -163,9 +164,7 @@ private:
         else
             overstrike(text.c_str());
         show_insert_position();
-        set_changed();
-        if (when() & FL_WHEN_CHANGED)
-            do_callback();
+        ReportUserEdit(*this);
     }
 
     void Rebind(int key, int state, Key_Func function)
@@ -189,11 +188,8 @@ private:
         const int undone = editor->buffer()->undo(&caret);
         editor->insert_position(caret);
         editor->show_insert_position();
-        if (undone) {
-            editor->set_changed();
-            if (editor->when() & FL_WHEN_CHANGED)
-                editor->do_callback();
-        }
+        if (undone)
+            ReportUserEdit(*editor);
         return 1;
     }
 
