@@ -60,18 +60,16 @@ public:
         call_modify_callbacks(at, 0, added, 0, nullptr);
     }
 
-    // The text from `start` to `end`, copied once from either side of the gap.
-    std::string Copy(int start, int end) const
+    // Appends the text from `start` to `end`, copied once from either side of the gap.
+    void CopyTo(int start, int end, std::string& text) const
     {
-        std::string text;
-        text.reserve(static_cast<std::size_t>(end - start));
+        text.reserve(text.size() + static_cast<std::size_t>(end - start));
         if (start < mGapStart)
             text.append(mBuf + start, static_cast<std::size_t>(std::min(end, mGapStart) - start));
         if (end > mGapStart) {
             const int from = std::max(start, mGapStart);
             text.append(mBuf + from + (mGapEnd - mGapStart), static_cast<std::size_t>(end - from));
         }
-        return text;
     }
 
     // Replacing the whole text leaves nothing for the last edit to refer to.
@@ -259,15 +257,15 @@ public:
     // Positions are the buffer's own: bytes, one for a line break.
     std::size_t Length() const override { return static_cast<std::size_t>(widget_.Buffer().length()); }
 
-    std::string Read(std::size_t start, std::size_t end, LineStarts* breaks) const override
+    void Read(std::size_t start, std::size_t end, LineStarts* breaks, std::string& text) const override
     {
         auto& buffer = widget_.Buffer();
         const int to = std::min(static_cast<int>(end), buffer.length());
         const int from = std::min(static_cast<int>(start), to);
-        std::string text = buffer.Copy(from, to);
+        const std::size_t at = text.size();
+        buffer.CopyTo(from, to, text);
         if (breaks)
-            backend::AddLineStarts(text, static_cast<std::size_t>(from), *breaks);
-        return text;
+            backend::AddLineStarts(std::string_view(text).substr(at), static_cast<std::size_t>(from), *breaks);
     }
 
     std::size_t Append(bool breakFirst, std::string_view text, LineStarts& breaks) override

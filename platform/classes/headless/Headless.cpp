@@ -303,14 +303,13 @@ public:
     // Positions are bytes of the text as it is kept.
     std::size_t Length() const override { return text_.size(); }
 
-    std::string Read(std::size_t start, std::size_t end, LineStarts* breaks) const override
+    void Read(std::size_t start, std::size_t end, LineStarts* breaks, std::string& text) const override
     {
         end = std::min(end, text_.size());
         start = std::min(start, end);
-        std::string text = text_.substr(start, end - start);
+        text.append(text_, start, end - start);
         if (breaks)
-            backend::AddLineStarts(text, start, *breaks);
-        return text;
+            backend::AddLineStarts(std::string_view(text_).substr(start, end - start), start, *breaks);
     }
 
     std::size_t Append(bool breakFirst, std::string_view text, LineStarts& breaks) override
