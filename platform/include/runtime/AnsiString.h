@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // The 8-bit string value that the program passes around. Copies share one
 // block of characters, counted, until one of them is changed: Data() and +=
@@ -58,10 +59,10 @@ private:
         std::atomic<std::size_t> holders;
         std::size_t length;
         // Set by the first copy. Until then the one value that holds the
-        // block is the only one that can touch it, so a plain flag can say
-        // so; the compiler then sees that a line just made is written in
-        // place, as it sees for a std::string, where an atomic count would
-        // hide it.
+        // block is the only one that touches it, so a plain flag can say
+        // that it holds it alone: the compiler then sees that a line just
+        // made is written in place, as it does for a std::string, which a
+        // look at the atomic count would hide from it.
         bool copied;
     };
 
@@ -124,7 +125,7 @@ inline AnsiString::AnsiString(AnsiString&& other) noexcept : shared_(other.share
 inline AnsiString& AnsiString::operator=(const AnsiString& other) noexcept
 {
     AnsiString copy(other);
-    return *this = static_cast<AnsiString&&>(copy);
+    return *this = std::move(copy);
 }
 
 inline AnsiString& AnsiString::operator=(AnsiString&& other) noexcept
