@@ -5,9 +5,16 @@
 
 TApplication* Application = nullptr;
 
-TApplication::TApplication(TComponent* owner) : TComponent(owner) {}
+TApplication::TApplication(TComponent* owner) : TComponent(owner)
+{
+    SetEventFailureHandler(this);
+}
 
-TApplication::~TApplication() = default;
+TApplication::~TApplication()
+{
+    if (CurrentEventFailureHandler() == this)
+        SetEventFailureHandler(nullptr);
+}
 
 void TApplication::Initialize()
 {
@@ -16,10 +23,12 @@ void TApplication::Initialize()
 
 void TApplication::AdoptForm(TForm& form)
 {
-    if (!mainForm_) {
-        mainForm_ = &form;
-        mainFormComponent_ = &form;
-    }
+    if (mainForm_)
+        return;
+    // Only closing the main window ends the loop.
+    form.SetCloseNotice([this] { Terminate(); });
+    mainForm_ = &form;
+    mainFormComponent_ = &form;
 }
 
 void TApplication::ComponentRemoved(const TComponent* component) noexcept

@@ -1,7 +1,7 @@
 #include "classes/Button.h"
 
 #include "backend/Backend.h"
-#include "classes/Application.h"
+#include "classes/EventDispatch.h"
 
 const ComponentClass TButton::ClassInfo("TButton", &TControl::ClassInfo, &ConstructComponent<TButton>,
                                         {
@@ -22,13 +22,8 @@ void TButton::SetCaption(const AnsiString& caption)
 
 void TButton::Click()
 {
-    if (!OnClick)
-        return;
-    try {
-        OnClick(this);
-    } catch (...) {
-        Application->HandleException();
-    }
+    if (OnClick)
+        DispatchEvent([this] { OnClick(this); });
 }
 
 std::unique_ptr<backend::ControlPeer> TButton::CreatePeer(backend::FormPeer& parent,

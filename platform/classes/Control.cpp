@@ -4,6 +4,8 @@
 #include "classes/ClassRegistry.h"
 #include "classes/Form.h"
 
+#include <utility>
+
 const ComponentClass TControl::ClassInfo("TControl", &TComponent::ClassInfo, nullptr,
                                          {
                                              IntegerProperty("Left", &TControl::SetLeft),
@@ -76,8 +78,24 @@ void TControl::SetParent(TForm* parent)
     }
     if (!parent)
         return;
-    parent->AddControl(*this); // a control that cannot be made there is not placed there
+    parent->InsertControl(*this); // a control that cannot be made there is not placed there
     parent_ = parent;
+}
+
+void TControl::PeerAttachment::Create(TControl& control, backend::FormPeer& parent,
+                                      const backend::ControlSettings& settings)
+{
+    control.peer_ = control.CreatePeer(parent, settings);
+}
+
+void TControl::PeerAttachment::Attach(TControl& control, std::unique_ptr<backend::ControlPeer> peer) noexcept
+{
+    control.peer_ = std::move(peer);
+}
+
+void TControl::PeerAttachment::Detach(TControl& control) noexcept
+{
+    control.peer_.reset();
 }
 
 bool TControl::Focused() const

@@ -1,12 +1,9 @@
 #include "classes/Form.h"
 
-#include "classes/FormReader.h"
 #include "backend/Backend.h"
-#include "classes/Application.h"
-#include "runtime/Resources.h"
+#include "classes/EventDispatch.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 namespace {
@@ -100,11 +97,8 @@ TForm::TForm(TComponent* owner) : TControl(owner) {}
 TForm::~TForm()
 {
     // Child windows go before the window that holds them.
-    for (TControl* control : controls_) {
-        control->peer_.reset();
-        control->parent_ = nullptr;
-    }
-    controls_.clear();
+    while (!controls_.empty())
+        controls_.front()->SetParent(nullptr);
 }
 
 backend::FormPeer* TForm::FormPeer() const noexcept
@@ -120,7 +114,7 @@ void TForm::CreateNativeWindow()
     // for; it is then made at the size it is to have on that screen.
     screenDpi_ = backend::ScreenDpiAt({Left(), Top(), Width(), Height()});
     const backend::FormSettings settings{ScreenBounds(*this), caption_.view(), color_, ScreenFont(), kProgramIcon};
-    peer_ = backend::CreateFormPeer(settings, [this] { Close(); });
+    PeerAttachment::Attach(*this, backend::CreateFormPeer(settings, [this] { Close(); }));
     try {
         for (TControl* control : controls_)
             CreateControlPeer(*control);
@@ -129,8 +123,8 @@ void TForm::CreateNativeWindow()
         // Nothing native is left of a window that could not be made whole;
         // child windows go before the window that holds them.
         for (TControl* control : controls_)
-            control->peer_.reset();
-        peer_.reset();
+            PeerAttachment::Detach(*control);
+        PeerAttachment::Detach(*this);
         screenDpi_ = 96;
         throw;
     }
@@ -140,7 +134,7 @@ void TForm::CreateNativeWindow()
 
 void TForm::CreateControlPeer(TControl& control)
 {
-    control.peer_ = control.CreatePeer(*FormPeer(), {ScreenBounds(control), ScreenFont()});
+    PeerAttachment::Create(control, *FormPeer(), {ScreenBounds(control), ScreenFont()});
 }
 
 // The description's geometry becomes the screen's here, and only here.
@@ -220,7 +214,7 @@ void TForm::ApplyFont()
     const TFont font = ScreenFont();
     peer->SetFont(font);
     for (TControl* control : controls_)
-        control->peer_->SetFont(font);
+        PeerAttachment::Peer(*control)->SetFont(font);
 }
 
 void TForm::ApplyScale()
@@ -252,7 +246,7 @@ void TForm::ScreenDpiChanged(int dpi, const backend::Bounds& suggested)
     FormPeer()->SetBounds(suggested);
 }
 
-void TForm::AddControl(TControl& control)
+void TForm::InsertControl(TControl& control)
 {
     if (dynamic_cast<const TForm*>(&control))
         throw Exception(kFormOnForm);
@@ -286,7 +280,7 @@ void TForm::ApplyTabOrder()
     std::vector<backend::ControlPeer*> peers;
     peers.reserve(controls_.size());
     for (TControl* control : controls_)
-        peers.push_back(control->peer_.get());
+        peers.push_back(PeerAttachment::Peer(*control));
     peer->SetTabOrder(peers);
 }
 
@@ -306,29 +300,14 @@ void TForm::Show()
 
 void TForm::Close()
 {
-    try {
+    DispatchEvent([this] {
         RaisingOutOfMemory([this] {
             if (auto* peer = FormPeer())
                 peer->Hide();
-            if (Application && Application->MainForm() == this)
-                Application->Terminate();
+            if (closeNotice_)
+                closeNotice_();
         });
-    } catch (...) {
-        Application->HandleException();
-    }
-}
-
-void TForm::LoadDescription(const FormClass& formClass)
-{
-    std::string resourceName(formClass.Name());
-    std::transform(resourceName.begin(), resourceName.end(), resourceName.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    auto data = FindResourceData(resourceName, ResourceType::RcData);
-    if (!data)
-        throw Exception(AnsiString("Resource " + resourceName + " not found"));
-    std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
-    ReadFormDescription(*this, formClass, text, resourceName);
-    CreateNativeWindow();
+    });
 }
 
 std::unique_ptr<backend::ControlPeer> TForm::CreatePeer(backend::FormPeer&, const backend::ControlSettings&)

@@ -63,10 +63,15 @@ public:
             const auto i = static_cast<std::size_t>(index);
             const std::size_t start = i == 0 ? 0 : breaks_[i - 1];
             const bool broken = i < breaks_.size();
-            std::string text = peer.Read(start, broken ? breaks_[i] : length_, nullptr);
-            if (broken && !text.empty())
-                text.pop_back(); // the break
-            return AnsiString(std::move(text));
+            lineBuffer_.clear();
+            peer.Read(start, broken ? breaks_[i] : length_, nullptr, lineBuffer_);
+            std::string_view line = lineBuffer_;
+            if (broken && !line.empty())
+                line.remove_suffix(1); // the break
+            AnsiString read(line);
+            if (lineBuffer_.capacity() > kLineBufferKept)
+                std::string().swap(lineBuffer_);
+            return read;
         });
     }
 
@@ -74,11 +79,16 @@ public:
     {
         return RaisingOutOfMemory([&] {
             auto& peer = Known();
+            std::string text;
+            text.reserve(length_ + 1);
             // Read from the start, the whole text shows where its lines are.
-            std::string text = scanned_ == 0 ? Scan(peer) : peer.Read(0, length_, nullptr);
+            if (scanned_ == 0)
+                Scan(peer, text);
+            else
+                peer.Read(0, length_, nullptr, text);
             if (!text.empty() && text.back() != '\n')
                 text += '\n';
-            return AnsiString(std::move(text));
+            return AnsiString(text);
         });
     }
 
@@ -133,20 +143,21 @@ private:
     backend::MemoPeer& Found() const
     {
         auto& peer = Known();
-        if (scanned_ < length_)
-            Scan(peer);
+        if (scanned_ < length_) {
+            std::string text;
+            Scan(peer, text);
+        }
         return peer;
     }
 
-    // Reads from the last line start known to the end, keeping the starts it
-    // finds; returns what it read.
-    std::string Scan(backend::MemoPeer& peer) const
+    // Reads from the last line start known to the end into `text`, keeping
+    // the starts it finds.
+    void Scan(backend::MemoPeer& peer, std::string& text) const
     {
         const std::size_t known = breaks_.size();
         try {
-            std::string text = peer.Read(scanned_, length_, &breaks_);
+            peer.Read(scanned_, length_, &breaks_, text);
             scanned_ = length_;
-            return text;
         } catch (...) {
             breaks_.resize(known);
             throw;
@@ -169,6 +180,10 @@ private:
     mutable std::size_t scanned_ = 0;
     mutable std::size_t length_ = 0;
     mutable bool lengthKnown_ = false;
+    // What Strings reads a line into, kept from line to line while lines
+    // are short, so that reading one allocates only the string it returns.
+    static constexpr std::size_t kLineBufferKept = 4096;
+    mutable std::string lineBuffer_;
 };
 
 const ComponentClass TMemo::ClassInfo("TMemo", &TControl::ClassInfo, &ConstructComponent<TMemo>,

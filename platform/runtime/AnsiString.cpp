@@ -4,13 +4,28 @@
 
 #include <ostream>
 
-AnsiString::AnsiString(const char* text) : text_(RaisingOutOfMemory([&] { return std::string(text ? text : ""); }))
+namespace {
+// What Data() gives an empty value: no character to write over.
+char noCharacters[1] = {};
+} // namespace
+
+AnsiString::Block* AnsiString::NewBlock(std::string_view text)
 {
+    Block* block = Allocate(text.size());
+    std::char_traits<char>::copy(Characters(block), text.data(), text.size());
+    return block;
 }
 
-AnsiString::AnsiString(const char* data, std::size_t length)
-    : text_(RaisingOutOfMemory([&] { return std::string(data, length); }))
+AnsiString::AnsiString(const char* text) : AnsiString(std::string_view(text ? text : "")) {}
+
+AnsiString::AnsiString(const char* data, std::size_t length) : AnsiString(std::string_view(data, length)) {}
+
+AnsiString::AnsiString(const std::string& text) : AnsiString(std::string_view(text)) {}
+
+AnsiString::AnsiString(std::string_view text)
 {
+    if (!text.empty())
+        shared_ = NewBlock(text);
 }
 
 void RaiseOutOfMemory()
@@ -18,26 +33,32 @@ void RaiseOutOfMemory()
     throw EOutOfMemory();
 }
 
-AnsiString::AnsiString(std::string text) noexcept : text_(std::move(text)) {}
-
-AnsiString::AnsiString(std::string_view text) : text_(RaisingOutOfMemory([&] { return std::string(text); })) {}
-
-AnsiString::AnsiString(const AnsiString& other) : text_(RaisingOutOfMemory([&] { return other.text_; })) {}
-
-AnsiString& AnsiString::operator=(const AnsiString& other)
+std::string AnsiString::str() const
 {
-    return RaisingOutOfMemory([&]() -> AnsiString& {
-        text_ = other.text_;
-        return *this;
-    });
+    return RaisingOutOfMemory([this] { return std::string(view()); });
+}
+
+char* AnsiString::UnsharedData()
+{
+    if (!shared_)
+        return noCharacters;
+    Block* own = NewBlock(view());
+    Release();
+    shared_ = own;
+    return Characters(shared_);
 }
 
 AnsiString& AnsiString::operator+=(const AnsiString& tail)
 {
-    return RaisingOutOfMemory([&]() -> AnsiString& {
-        text_ += tail.text_;
+    if (tail.IsEmpty())
         return *this;
-    });
+    const std::string_view head = view();
+    Block* joined = Allocate(head.size() + tail.view().size());
+    std::char_traits<char>::copy(Characters(joined), head.data(), head.size());
+    std::char_traits<char>::copy(Characters(joined) + head.size(), tail.view().data(), tail.view().size());
+    Release();
+    shared_ = joined;
+    return *this;
 }
 
 AnsiString operator+(AnsiString head, const AnsiString& tail)
@@ -48,10 +69,10 @@ AnsiString operator+(AnsiString head, const AnsiString& tail)
 
 std::strong_ordering operator<=>(const AnsiString& a, const AnsiString& b) noexcept
 {
-    return a.text_.compare(b.text_) <=> 0;
+    return a.view().compare(b.view()) <=> 0;
 }
 
 std::ostream& operator<<(std::ostream& out, const AnsiString& text)
 {
-    return out << text.str();
+    return out << text.view();
 }

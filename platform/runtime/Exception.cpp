@@ -1,6 +1,12 @@
 #include "runtime/Exception.h"
 
-#include <string>
+namespace {
+// Made at start-up, while there is memory: every EOutOfMemory shares it.
+// Copied once from the start, so that threads raising one at the same time
+// only read its block.
+const AnsiString outOfMemoryMessage("Out of memory");
+const AnsiString outOfMemoryMessageCopied = outOfMemoryMessage;
+} // namespace
 
 Exception::Exception(const AnsiString& message) : Message(message) {}
 
@@ -9,9 +15,4 @@ const char* Exception::what() const noexcept
     return Message.c_str();
 }
 
-// The message is moved in, not copied: a copy that failed for want of
-// memory would come back here.
-EOutOfMemory::EOutOfMemory() : Exception(AnsiString())
-{
-    Message = AnsiString(std::string("Out of memory"));
-}
+EOutOfMemory::EOutOfMemory() : Exception(outOfMemoryMessage) {}

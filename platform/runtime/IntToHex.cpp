@@ -1,12 +1,9 @@
 #include "runtime/IntToHex.h"
 
-#include "runtime/Exception.h"
-
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <string>
 
 int IntToHexLength(int value, int digits) noexcept
 {
@@ -33,8 +30,7 @@ void int_to_hex_detail::WriteAnyWidth(int value, int digits, char* out) noexcept
 
 AnsiString IntToHex(int value, int digits)
 {
-    std::string text = RaisingOutOfMemory(
-        [&] { return std::string(static_cast<std::size_t>(IntToHexLength(value, digits)), '0'); });
-    IntToHexInto(value, digits, text.data());
-    return AnsiString(std::move(text));
+    AnsiString text(static_cast<std::size_t>(IntToHexLength(value, digits)), '0');
+    IntToHexInto(value, digits, text.Data());
+    return text;
 }

@@ -63,6 +63,46 @@ TEST(AnsiStringTest, ConcatenatesComparesAndMeasures)
     EXPECT_EQ(AnsiString(static_cast<const char*>(nullptr)), AnsiString(""));
 }
 
+// A copy is the same characters until one of the two is changed; the one
+// that changes gets its own, and the other keeps the old text.
+TEST(AnsiStringTest, CopiesShareTheirCharactersUntilOneIsChanged)
+{
+    struct Change {
+        const char* name;
+        void (*apply)(AnsiString&);
+        const char* changed;
+    };
+    const Change changes[] = {
+        {"Data", [](AnsiString& s) { s.Data()[0] = 'X'; }, "Xne shared line"},
+        {"+=", [](AnsiString& s) { s += "!"; }, "one shared line!"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const AnsiString original("one shared line");
+        AnsiString copy(original);
+        AnsiString assigned;
+        assigned = original;
+        EXPECT_EQ(copy.c_str(), original.c_str());
+        EXPECT_EQ(assigned.c_str(), original.c_str());
+
+        change.apply(copy);
+        EXPECT_NE(copy.c_str(), original.c_str());
+        EXPECT_STREQ(copy.c_str(), change.changed);
+        EXPECT_STREQ(original.c_str(), "one shared line");
+        EXPECT_EQ(assigned.c_str(), original.c_str());
+    }
+}
+
+// The value that holds its characters alone writes them in place.
+TEST(AnsiStringTest, AnUnsharedValueChangesInPlace)
+{
+    AnsiString line(32, '0');
+    const char* before = line.c_str();
+    line.Data()[31] = '1';
+    EXPECT_EQ(line.c_str(), before);
+    EXPECT_EQ(line, AnsiString(std::string(31, '0') + "1"));
+}
+
 TEST(ExceptionTest, CarriesItsMessage)
 {
     try {

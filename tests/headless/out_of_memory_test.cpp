@@ -46,11 +46,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Operation{"FromText", [](const AnsiString&) { AnsiString made(kLongText); }},
                     Operation{"FromCharacters", [](const AnsiString&) { AnsiString made(kLongText, 40); }},
                     Operation{"FromView", [](const AnsiString&) { AnsiString made{std::string_view(kLongText)}; }},
-                    Operation{"Copied", [](const AnsiString& s) { AnsiString copy(s); }},
-                    Operation{"Assigned",
+                    // A copy shares the characters: changing it is what needs memory.
+                    Operation{"CopiedThenWritten",
+                              [](const AnsiString& s) {
+                                  AnsiString copy(s);
+                                  copy.Data();
+                              }},
+                    Operation{"AssignedThenAppended",
                               [](const AnsiString& s) {
                                   AnsiString target;
                                   target = s;
+                                  target += "x";
                               }},
                     Operation{"Appended",
                               [](const AnsiString& s) {
@@ -62,6 +68,16 @@ INSTANTIATE_TEST_SUITE_P(
                     Operation{"IntToHex", [](const AnsiString&) { (void)IntToHex(1, 40); }},
                     Operation{"TheCpuidLine", [](const AnsiString&) { (void)FormatCpuidLine({1, 2, 3, 4}); }}),
     [](const testing::TestParamInfo<Operation>& info) { return std::string(info.param.name); });
+
+TEST(AnsiStringCopyTest, NeedsNoMemory)
+{
+    const AnsiString original(kLongText);
+    const MemoryRunOut memoryRunOut;
+    AnsiString copy(original);
+    AnsiString assigned;
+    assigned = copy;
+    EXPECT_EQ(assigned, original);
+}
 
 TEST(EOutOfMemoryTest, IsMadeAndThrownWithNoMemoryLeft)
 {

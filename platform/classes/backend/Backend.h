@@ -90,10 +90,11 @@ public:
     using LineStarts = std::vector<std::uint32_t>;
 
     virtual std::size_t Length() const = 0;
-    // The text from `start` to `end`, which are 0, the length, or the
-    // position just after a line break. Where `breaks` is given, the
+    // Appends to `text` the text from `start` to `end`, which are 0, the
+    // length, or the position just after a line break: into a buffer that
+    // the caller may keep from line to line. Where `breaks` is given, the
     // position just after each line break read is added to it, in order.
-    virtual std::string Read(std::size_t start, std::size_t end, LineStarts* breaks) const = 0;
+    virtual void Read(std::size_t start, std::size_t end, LineStarts* breaks, std::string& text) const = 0;
     // Adds a line break, if `breakFirst`, and then `text` after the end,
     // keeping the user's caret and selection, and brings the end into view.
     // Adds the position after each break it put in to `breaks`, which has

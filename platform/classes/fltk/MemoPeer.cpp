@@ -3,7 +3,9 @@
 // Tab left to focus. Does not: wrap lines or show scroll bars.
 
 #include "backend/Backend.h"
+#include "backend/LineStarts.h"
 
+#include "MemoPeer.h"
 #include "accessibility/Loader.h"
 #include "Peer.h"
 #include "Style.h"
@@ -94,9 +96,7 @@ private:
         else
             overstrike(text.c_str());
         show_insert_position();
-        set_changed();
-        if (when() & FL_WHEN_CHANGED)
-            do_callback();
+        ReportUserEdit(*this);
     }
 
     void Rebind(int key, int state, Key_Func function)
@@ -120,11 +120,8 @@ private:
         const int undone = editor->buffer()->undo(&caret);
         editor->insert_position(caret);
         editor->show_insert_position();
-        if (undone) {
-            editor->set_changed();
-            if (editor->when() & FL_WHEN_CHANGED)
-                editor->do_callback();
-        }
+        if (undone)
+            ReportUserEdit(*editor);
         return 1;
     }
 
@@ -185,15 +182,15 @@ public:
     // Positions are the buffer's own: bytes, one for a line break.
     std::size_t Length() const override { return static_cast<std::size_t>(widget_.Buffer().length()); }
 
-    std::string Read(std::size_t start, std::size_t end, LineStarts* breaks) const override
+    void Read(std::size_t start, std::size_t end, LineStarts* breaks, std::string& text) const override
     {
         auto& buffer = widget_.Buffer();
         const int to = std::min(static_cast<int>(end), buffer.length());
         const int from = std::min(static_cast<int>(start), to);
-        std::string text = buffer.Copy(from, to);
+        const std::size_t at = text.size();
+        buffer.CopyTo(from, to, text);
         if (breaks)
-            AddBreaks(text, static_cast<std::size_t>(from), *breaks);
-        return text;
+            backend::AddLineStarts(std::string_view(text).substr(at), static_cast<std::size_t>(from), *breaks);
     }
 
     std::size_t Append(bool breakFirst, std::string_view text, LineStarts& breaks) override
@@ -204,8 +201,8 @@ public:
         appending_ = true;
         buffer.Append(first, text);
         appending_ = false;
-        AddBreaks(first, at, breaks);
-        AddBreaks(text, at + first.size(), breaks);
+        backend::AddLineStarts(first, at, breaks);
+        backend::AddLineStarts(text, at + first.size(), breaks);
         widget_.ScrollToEndWhenDrawn();
         return static_cast<std::size_t>(buffer.length());
     }
@@ -219,12 +216,6 @@ public:
     void SetChangeHandler(std::function<void(std::size_t from)> handler) override { changed_ = std::move(handler); }
 
 private:
-    static void AddBreaks(std::string_view text, std::size_t at, backend::MemoPeer::LineStarts& breaks)
-    {
-        for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
-            breaks.push_back(static_cast<std::uint32_t>(at + i + 1));
-    }
-
     static void Modified(int pos, int inserted, int deleted, int, const char*, void* peer)
     {
         auto& self = *static_cast<FltkMemoPeer*>(peer);

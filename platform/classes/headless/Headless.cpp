@@ -4,6 +4,8 @@
 
 #include "Headless.h"
 
+#include "backend/LineStarts.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -55,12 +57,6 @@ void Checkpoint(Operation operation)
     if (raise)
         raise();
     throw std::bad_alloc();
-}
-
-void AddBreaks(std::string_view text, std::size_t at, backend::MemoPeer::LineStarts& breaks)
-{
-    for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
-        breaks.push_back(static_cast<std::uint32_t>(at + i + 1));
 }
 
 } // namespace
@@ -311,14 +307,13 @@ public:
     // Positions are bytes of the text as it is kept.
     std::size_t Length() const override { return text_.size(); }
 
-    std::string Read(std::size_t start, std::size_t end, LineStarts* breaks) const override
+    void Read(std::size_t start, std::size_t end, LineStarts* breaks, std::string& text) const override
     {
         end = std::min(end, text_.size());
         start = std::min(start, end);
-        std::string text = text_.substr(start, end - start);
+        text.append(text_, start, end - start);
         if (breaks)
-            AddBreaks(text, start, *breaks);
-        return text;
+            backend::AddLineStarts(std::string_view(text_).substr(start, end - start), start, *breaks);
     }
 
     std::size_t Append(bool breakFirst, std::string_view text, LineStarts& breaks) override
@@ -328,8 +323,8 @@ public:
         const std::string_view first = breakFirst ? "\n" : "";
         text_.reserve(at + first.size() + text.size()); // what can fail, before anything changes
         text_.append(first).append(text);
-        AddBreaks(first, at, breaks);
-        AddBreaks(text, at + first.size(), breaks);
+        backend::AddLineStarts(first, at, breaks);
+        backend::AddLineStarts(text, at + first.size(), breaks);
         return text_.size();
     }
 

@@ -5,6 +5,8 @@
 
 #include "Peer.h"
 
+#include "backend/LineStarts.h"
+
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -55,12 +57,7 @@ std::size_t NativeLength(std::string_view text)
 // starts at position `at`.
 void AddBreaks(std::string_view native, std::size_t at, backend::MemoPeer::LineStarts& breaks)
 {
-    std::size_t counted = 0;
-    for (std::size_t i = native.find("\r\n"); i != std::string_view::npos; i = native.find("\r\n", i + 2)) {
-        at += NativeLength(native.substr(counted, i + 2 - counted));
-        counted = i + 2;
-        breaks.push_back(static_cast<std::uint32_t>(at));
-    }
+    backend::AddLineStarts(native, at, breaks, "\r\n", &NativeLength);
 }
 
 // Messages that neither read nor move the caret or the selection, nor change
@@ -145,37 +142,9 @@ public:
         return *length_;
     }
 
-    std::string Read(std::size_t start, std::size_t end, LineStarts* breaks) const override
+    void Read(std::size_t start, std::size_t end, LineStarts* breaks, std::string& text) const override
     {
-        if (end <= start)
-            return {};
-        HWND edit = Handle();
-        const auto line = SendMessageA(edit, EM_LINEFROMCHAR, start, 0);
-        const auto lineStart = static_cast<std::size_t>(SendMessageA(edit, EM_LINEINDEX, static_cast<WPARAM>(line), 0));
-        const auto next = SendMessageA(edit, EM_LINEINDEX, static_cast<WPARAM>(line + 1), 0);
-        const auto lineLength = static_cast<std::size_t>(SendMessageA(edit, EM_LINELENGTH, lineStart, 0));
-        // The edit hands out a line only into a buffer whose size fits in a
-        // WORD, and a character may take two bytes.
-        if (lineStart == start && lineLength < 0x7FFF &&
-            (next < 0 ? end <= Length() : end <= static_cast<std::size_t>(next))) {
-            std::string text = LineText(line, lineLength);
-            if (next >= 0 && end == static_cast<std::size_t>(next)) {
-                text += '\n';
-                if (breaks)
-                    breaks->push_back(static_cast<std::uint32_t>(end));
-            }
-            return text;
-        }
-        // More than one line: from the start, which is the only place the
-        // edit gives its text from.
-        const int length = GetWindowTextLengthA(edit);
-        std::string native(static_cast<std::size_t>(length) + 1, '\0');
-        native.resize(static_cast<std::size_t>(GetWindowTextA(edit, native.data(), length + 1)));
-        const std::size_t from = ByteOffset(native, 0, start);
-        const std::string_view range = std::string_view(native).substr(from, ByteOffset(native, from, end - start));
-        if (breaks)
-            AddBreaks(range, start, *breaks);
-        return FromNative(range);
+        text += ReadText(start, end, breaks);
     }
 
     std::size_t Append(bool breakFirst, std::string_view text, LineStarts& breaks) override
@@ -222,6 +191,40 @@ public:
     }
 
 private:
+    // The text from `start` to `end`, read as the edit gives it.
+    std::string ReadText(std::size_t start, std::size_t end, LineStarts* breaks) const
+    {
+        if (end <= start)
+            return {};
+        HWND edit = Handle();
+        const auto line = SendMessageA(edit, EM_LINEFROMCHAR, start, 0);
+        const auto lineStart = static_cast<std::size_t>(SendMessageA(edit, EM_LINEINDEX, static_cast<WPARAM>(line), 0));
+        const auto next = SendMessageA(edit, EM_LINEINDEX, static_cast<WPARAM>(line + 1), 0);
+        const auto lineLength = static_cast<std::size_t>(SendMessageA(edit, EM_LINELENGTH, lineStart, 0));
+        // The edit hands out a line only into a buffer whose size fits in a
+        // WORD, and a character may take two bytes.
+        if (lineStart == start && lineLength < 0x7FFF &&
+            (next < 0 ? end <= Length() : end <= static_cast<std::size_t>(next))) {
+            std::string text = LineText(line, lineLength);
+            if (next >= 0 && end == static_cast<std::size_t>(next)) {
+                text += '\n';
+                if (breaks)
+                    breaks->push_back(static_cast<std::uint32_t>(end));
+            }
+            return text;
+        }
+        // More than one line: from the start, which is the only place the
+        // edit gives its text from.
+        const int length = GetWindowTextLengthA(edit);
+        std::string native(static_cast<std::size_t>(length) + 1, '\0');
+        native.resize(static_cast<std::size_t>(GetWindowTextA(edit, native.data(), length + 1)));
+        const std::size_t from = ByteOffset(native, 0, start);
+        const std::string_view range = std::string_view(native).substr(from, ByteOffset(native, from, end - start));
+        if (breaks)
+            AddBreaks(range, start, *breaks);
+        return FromNative(range);
+    }
+
     struct Selection {
         DWORD start = 0;
         DWORD end = 0;

@@ -1,31 +1,35 @@
 #pragma once
 
 #include "classes/Component.h"
+#include "classes/EventDispatch.h"
 #include "classes/Form.h"
+#include "classes/FormResource.h"
 #include "runtime/Exception.h"
 
 #include <memory>
 
 // The application object: owns the forms, runs the message loop, and shows
-// exceptions to the user.
-class TApplication : public TComponent {
+// exceptions to the user, those that escape the controls' events included.
+class TApplication : public TComponent, private EventFailureHandler {
 public:
     explicit TApplication(TComponent* owner);
     ~TApplication() override;
 
     void Initialize();
 
-    // Creates a form of class T from its form description, stores it in
-    // `reference` and makes the first form created the main window. On a
-    // failure nothing of the form is left behind and `reference` is untouched.
+    // Creates a form of class T, reads its form description into it, has it
+    // make its window, stores it in `reference` and makes the first form
+    // created the main window. On a failure nothing of the form is left
+    // behind and `reference` is untouched.
     template <class T>
     void CreateForm(T*& reference)
     {
         RaisingOutOfMemory([&] {
             std::unique_ptr<T> form(new T(this));
-            form->LoadDescription(T::ClassInfo);
+            ReadFormResource(*form, T::ClassInfo);
+            form->CreateNativeWindow();
+            AdoptForm(*form);
             reference = form.release();
-            AdoptForm(*reference);
         });
     }
 
@@ -53,6 +57,7 @@ protected:
 
 private:
     void AdoptForm(TForm& form);
+    void HandleEventFailure() noexcept override { HandleException(); }
 
     TForm* mainForm_ = nullptr;
     const TComponent* mainFormComponent_ = nullptr;

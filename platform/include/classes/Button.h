@@ -18,7 +18,8 @@ public:
     TNotifyEvent OnClick;
     void SetOnClick(TNotifyEvent handler) { OnClick = std::move(handler); }
 
-    // What a click does: runs OnClick through the platform's event dispatch.
+    // What a click does: runs OnClick through the controls' event dispatch
+    // (EventDispatch.h).
     void Click();
 
     static const ComponentClass ClassInfo;

@@ -39,6 +39,22 @@ public:
     bool Focused() const;
     void SetFocus();
 
+    // Moves and sizes the native counterpart to where the bounds are on the
+    // screen, as the form puts them there; its form calls it again when the
+    // screen's scale changes.
+    void ApplyBounds();
+
+    // What only a form does to a control's native counterpart: makes it in
+    // the form's window (its own window for the form itself), reaches it,
+    // and drops it.
+    class PeerAttachment {
+        friend class TForm;
+        static void Create(TControl& control, backend::FormPeer& parent, const backend::ControlSettings& settings);
+        static void Attach(TControl& control, std::unique_ptr<backend::ControlPeer> peer) noexcept;
+        static void Detach(TControl& control) noexcept;
+        static backend::ControlPeer* Peer(const TControl& control) noexcept { return control.peer_.get(); }
+    };
+
     static const ComponentClass ClassInfo;
 
 protected:
@@ -48,10 +64,8 @@ protected:
                                                              const backend::ControlSettings& settings) = 0;
     // Null until the form's window is made.
     backend::ControlPeer* Peer() const noexcept { return peer_.get(); }
-    void ApplyBounds();
 
 private:
-    friend class TForm;
     std::unique_ptr<backend::ControlPeer> peer_;
     TForm* parent_ = nullptr;
     int left_ = 0;

@@ -4,7 +4,9 @@
 #include "classes/Control.h"
 #include "classes/Graphics.h"
 
+#include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace backend {
@@ -60,8 +62,9 @@ PublishedMethod Publish(std::string_view name, void (Form::*method)(TObject*))
             }};
 }
 
-// The platform's form: a top-level window holding controls. Its layout comes
-// from the form description named after its class (TFORM1 for TForm1).
+// The platform's form: a top-level window holding controls. Whoever creates
+// it reads its layout into it (the application, from the form description
+// named after its class: ReadFormResource) and then has it make its window.
 class TForm : public TControl {
 public:
     explicit TForm(TComponent* owner);
@@ -89,19 +92,29 @@ public:
 
     // The controls placed on the form, in tab order.
     const std::vector<TControl*>& TabOrderedControls() const noexcept { return controls_; }
+    // A control's joining and leaving the form, as TControl::SetParent and
+    // the control's destructor report them: the form lists the control in
+    // tab order and, once it has its window, makes the control's native
+    // counterpart in it. A form is not placed on a form.
+    void InsertControl(TControl& control);
+    void RemoveControl(TControl& control) noexcept;
+    // Sorts the controls by their TabOrder again, after one changed it.
+    void ReorderTabs();
+    // Where a control of this form, or the form itself, is on the screen.
+    backend::Bounds ScreenBounds(const TControl& control) const;
 
     // Makes the native window and its controls, each once and as the
-    // properties then are, unless the window exists already. Loading the
-    // description does it, and so does Show.
+    // properties then are, unless the window exists already. Show does it
+    // too.
     void CreateNativeWindow();
 
     bool Visible() const;
     void Show();
+    // Hides the window, then tells whoever asked for the close notice;
+    // what fails in it goes to the event failure handler.
     void Close();
-
-    // Reads the form description named after `formClass` from the program's
-    // resources, builds the controls it declares, then makes the window.
-    void LoadDescription(const FormClass& formClass);
+    // The application asks for it for its main form, to end its loop.
+    void SetCloseNotice(std::function<void()> notice) { closeNotice_ = std::move(notice); }
 
     static const ComponentClass ClassInfo;
 
@@ -110,17 +123,12 @@ protected:
                                                      const backend::ControlSettings& settings) override;
 
 private:
-    friend class TControl;
-    void AddControl(TControl& control);
-    void RemoveControl(TControl& control) noexcept;
     void CreateControlPeer(TControl& control);
-    void ReorderTabs();
     void ApplyTabOrder();
     void ApplyFont();
     void ApplyScale();
     void ScreenDpiChanged(int dpi, const backend::Bounds& suggested);
     TFont ScreenFont() const;
-    backend::Bounds ScreenBounds(const TControl& control) const;
     backend::FormPeer* FormPeer() const noexcept;
 
     AnsiString caption_;
@@ -129,4 +137,5 @@ private:
     int pixelsPerInch_ = 96;
     int screenDpi_ = 96;
     std::vector<TControl*> controls_;
+    std::function<void()> closeNotice_;
 };

@@ -7,9 +7,9 @@
 #include <utility>
 
 // Base of the program's exception family. The entry function shows what
-// escapes start-up and the message loop; the platform's event dispatch
-// (TApplication::HandleException) shows what escapes an event handler and
-// goes on. The form reader catches its own errors only to say where in the
+// escapes start-up and the message loop; what escapes an event handler the
+// controls' event dispatch hands to the application
+// (TApplication::HandleException), which shows it and goes on. The form reader catches its own errors only to say where in the
 // description they are, and throws them on. Everything else lets them pass.
 class Exception : public std::exception {
 public:
@@ -22,7 +22,7 @@ public:
 
 // What the platform's own operations raise when memory runs out, so that
 // the failure reads the same wherever it is shown. Making one takes no
-// memory: its message fits in the string's own storage.
+// memory: it shares a message made at start-up.
 class EOutOfMemory : public Exception {
 public:
     EOutOfMemory();

@@ -3,6 +3,7 @@
 // the module's exported entry point.
 // Does not: call ATK or GLib; it sees the ATK side only as an AtkSide.
 
+#include "../MemoPeer.h"
 #include "ModuleContract.h"
 #include "NodeContract.h"
 
@@ -216,13 +217,13 @@ public:
     {
         const std::string terminated(text);
         buffer_.insert(offset, terminated.c_str());
-        Changed();
+        ReportUserEdit(editor_);
     }
 
     void Erase(int start, int end) override
     {
         buffer_.remove(start, end);
-        Changed();
+        ReportUserEdit(editor_);
     }
 
     void UseClipboard(ClipboardUse use, int start, int end) override
@@ -269,13 +270,6 @@ public:
     }
 
 private:
-    void Changed()
-    {
-        editor_.set_changed();
-        if (editor_.when() & FL_WHEN_CHANGED)
-            editor_.do_callback();
-    }
-
     std::string Range(int start, int end) const
     {
         start = std::clamp(start, 0, buffer_.length());
