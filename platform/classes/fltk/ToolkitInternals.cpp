@@ -191,17 +191,15 @@ void GrowingTextBuffer::Append(std::string_view first, std::string_view text)
     call_modify_callbacks(at, 0, added, 0, nullptr);
 }
 
-std::string GrowingTextBuffer::Copy(int start, int end) const
+void GrowingTextBuffer::CopyTo(int start, int end, std::string& text) const
 {
-    std::string text;
-    text.reserve(static_cast<std::size_t>(end - start));
+    text.reserve(text.size() + static_cast<std::size_t>(end - start));
     if (start < mGapStart)
         text.append(mBuf + start, static_cast<std::size_t>(std::min(end, mGapStart) - start));
     if (end > mGapStart) {
         const int from = std::max(start, mGapStart);
         text.append(mBuf + from + (mGapEnd - mGapStart), static_cast<std::size_t>(end - from));
     }
-    return text;
 }
 
 void GrowingTextBuffer::Replace(const char* text)

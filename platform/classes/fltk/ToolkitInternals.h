@@ -40,8 +40,8 @@ public:
     // get it in: the two pieces are copied straight into the gap instead.
     void Append(std::string_view first, std::string_view text);
 
-    // The text from `start` to `end`, copied once from either side of the gap.
-    std::string Copy(int start, int end) const;
+    // Appends the text from `start` to `end`, copied once from either side of the gap.
+    void CopyTo(int start, int end, std::string& text) const;
 
     // Replacing the whole text leaves nothing for the last edit to refer to.
     void Replace(const char* text);
