@@ -46,7 +46,7 @@ void LeafLine(benchmark::State& state)
 void AllocationAlone(benchmark::State& state)
 {
     for (auto _ : state) {
-        AnsiString line(std::string(kLineLength, '0'));
+        AnsiString line(kLineLength, '0');
         benchmark::DoNotOptimize(line);
     }
 }

@@ -9,24 +9,11 @@ namespace {
 char noCharacters[1] = {};
 } // namespace
 
-AnsiString::Block* AnsiString::NewBlock(std::string_view text)
-{
-    Block* block = Allocate(text.size());
-    std::char_traits<char>::copy(Characters(block), text.data(), text.size());
-    return block;
-}
-
 AnsiString::AnsiString(const char* text) : AnsiString(std::string_view(text ? text : "")) {}
 
 AnsiString::AnsiString(const char* data, std::size_t length) : AnsiString(std::string_view(data, length)) {}
 
 AnsiString::AnsiString(const std::string& text) : AnsiString(std::string_view(text)) {}
-
-AnsiString::AnsiString(std::string_view text)
-{
-    if (!text.empty())
-        shared_ = NewBlock(text);
-}
 
 void RaiseOutOfMemory()
 {

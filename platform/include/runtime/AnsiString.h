@@ -23,6 +23,7 @@ public:
     AnsiString(const char* text);
     AnsiString(const char* data, std::size_t length);
     explicit AnsiString(const std::string& text);
+    // Inline: the memo's lines are read this way.
     explicit AnsiString(std::string_view text);
     // `length` copies of `fill`, to be written over in place through Data().
     // Inline, and one allocation: the CPUID line is made this way, at every
@@ -96,6 +97,19 @@ inline AnsiString::Block* AnsiString::Allocate(std::size_t length)
     Block* block = ::new (memory) Block{{1}, length, false};
     Characters(block)[length] = '\0';
     return block;
+}
+
+inline AnsiString::Block* AnsiString::NewBlock(std::string_view text)
+{
+    Block* block = Allocate(text.size());
+    std::char_traits<char>::copy(Characters(block), text.data(), text.size());
+    return block;
+}
+
+inline AnsiString::AnsiString(std::string_view text)
+{
+    if (!text.empty())
+        shared_ = NewBlock(text);
 }
 
 inline AnsiString::AnsiString(std::size_t length, char fill)
