@@ -12,17 +12,25 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 
-#include <filesystem>
 #include <string>
+#include <string_view>
 
-// The executable's file name without its extension: what the window's class
-// (WM_CLASS, the desktop entry's StartupWMClass), a message box's title and
-// the accessibility bus know the program by, whatever its file is called.
+#include <unistd.h>
+
+// The executable's file name, as it is: what the window's class (WM_CLASS,
+// the desktop entry's StartupWMClass), a message box's title and the
+// accessibility bus know the program by, whatever its file is called. A
+// file name on Linux has no extension to take off: "cpuid.view" is the
+// program's whole name. Read with readlink, not std::filesystem, which
+// would page in more of the C++ run-time at every start.
 std::string backend::ProgramName()
 {
-    std::error_code error;
-    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string("cpuidview") : path.stem().string();
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return "cpuidview";
+    const std::string_view file(path, static_cast<std::size_t>(length));
+    return std::string(file.substr(file.find_last_of('/') + 1));
 }
 
 void backend::InitializeToolkit()
