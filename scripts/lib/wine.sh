@@ -26,6 +26,8 @@ wine_prefix_missing() {
 # that gives it a screen of its own (tests/with-xvfb.sh) for a caller that
 # has none: Wine would otherwise show itself on the user's display.
 wine_make_prefix() {
+    # Wine makes the prefix itself, but not the folders above it.
+    mkdir -p "$(dirname "$WINEPREFIX")"
     "$@" sh -c 'wineboot -i && wineserver -w'
 }
 

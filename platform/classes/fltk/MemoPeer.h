@@ -1,3 +1,7 @@
+// Implements: ReportUserEdit, shared by the memo's peer and the screen
+// reader's bridge, which edits the memo's editor for a reader. Does not: make
+// the edit itself, nor touch the program's own appended lines.
+
 #pragma once
 
 #include <FL/Fl_Text_Editor.H>
