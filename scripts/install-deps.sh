@@ -3,8 +3,15 @@
 # are not installed yet. Usage: scripts/install-deps.sh run|test|windows|bench|package
 set -euo pipefail
 
+# The toolkit's line follows the release: Debian 12 has FLTK 1.3 only; from
+# Debian 13 on the program is built on FLTK 1.4, its native Wayland client.
+release=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null | tr -d '"')
+case "$release" in
+    bookworm) toolkit=libfltk1.3-dev wayland_session=() ;;
+    *) toolkit=libfltk1.4-dev wayland_session=(sway wtype wl-clipboard grim) ;;
+esac
 # Every Linux build makes the accessibility module too (the package and fuzz presets as well).
-packages=(cmake g++ make pkg-config libfltk1.3-dev fonts-dejavu-core libatk1.0-dev libatk-bridge2.0-dev)
+packages=(cmake g++ make pkg-config "$toolkit" fonts-dejavu-core libatk1.0-dev libatk-bridge2.0-dev)
 # The run, test and bench commands all configure the linux preset, and with
 # it every test: what that configure step looks for goes here, once for all.
 linux_preset=(libgtest-dev libxtst-dev libpng-dev)
@@ -12,9 +19,9 @@ linux_preset=(libgtest-dev libxtst-dev libpng-dev)
 a11y_bus=(dbus-daemon at-spi2-core)
 case "${1:-run}" in
     run) packages+=("${linux_preset[@]}" xvfb x11-utils imagemagick) ;;
-    test) packages+=("${linux_preset[@]}" xvfb x11-utils clang libclang-rt-dev llvm openbox twm cpuid desktop-file-utils xclip strace "${a11y_bus[@]}" python3-pyatspi) ;;
+    test) packages+=("${linux_preset[@]}" xvfb x11-utils clang libclang-rt-dev llvm openbox twm cpuid desktop-file-utils xclip strace "${a11y_bus[@]}" python3-pyatspi "${wayland_session[@]}") ;;
     windows) packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest wine wine32 xvfb) ;;
-    bench) packages+=("${linux_preset[@]}" xvfb libbenchmark-dev x11-utils "${a11y_bus[@]}") ;;
+    bench) packages+=("${linux_preset[@]}" xvfb libbenchmark-dev x11-utils "${a11y_bus[@]}" "${wayland_session[@]}") ;;
     package) packages+=(dpkg-dev file) ;;
     *) echo "usage: $0 run|test|windows|bench|package" >&2; exit 2 ;;
 esac
