@@ -2,7 +2,8 @@
 # Builds everything and runs every test: the Linux build on virtual X
 # screens, the same suite under the sanitizers, the form reader's fuzzer
 # for a minute, then the 32-bit Windows build under Wine (its zip among
-# them), and the Debian package installed into a fresh root.
+# them), and the Debian package installed into a fresh root of this
+# machine's Debian release.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -56,7 +57,7 @@ tests/with-xvfb.sh ctest --preset windows
 echo "The window's own tests again, on a screen that openbox manages:"
 tests/with-xvfb.sh --wm openbox ctest --preset windows -R '^windows_(program|button)$'
 
-step "The Debian package, installed with apt into a fresh Debian 12 root and started from its menu entry"
+step "The Debian package, installed with apt into a fresh root of its own Debian release and started from its menu entry"
 scripts/package.sh
 # shellcheck disable=SC2012 # names the build makes; the newest is this build's
 tests/package/deb-test.sh "$(ls -t build/package/package/cpuidview_*.deb | head -n 1)" build/linux/bin/xdrive
