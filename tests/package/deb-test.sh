@@ -64,7 +64,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 # The library packages by the names of either release: Debian 13 renamed
 # several (the t64 ones) and has FLTK 1.4 as well as 1.3.
-for needed in libc6 libstdc++6 libx11-6 'libfltk1\.[34](t64)?' 'libatk1\.0-0(t64)?' 'libatk-bridge2\.0-0(t64)?'; do
+for needed in libc6 'libstdc\+\+6' libx11-6 'libfltk1\.[34](t64)?' 'libatk1\.0-0(t64)?' 'libatk-bridge2\.0-0(t64)?'; do
     printf '%s\n' "${depends//[,|]/$'\n'}" | awk '{print $1}' | grep -Eqx "$needed" || fail "Depends lacks $needed"
 done
 case "$built_for" in
