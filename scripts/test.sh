@@ -58,7 +58,9 @@ tests/with-xvfb.sh ctest --preset windows
 echo "The window's own tests again, on a screen that openbox manages:"
 tests/with-xvfb.sh --wm openbox ctest --preset windows -R '^windows_(program|button)$'
 
-step "The Debian package, installed with apt into a fresh root of its own Debian release and started from its menu entry"
+# Installed with apt into a fresh root of its own Debian release, started
+# from its menu entry.
+step "The Debian package in a fresh root of its own release"
 scripts/package.sh
 # shellcheck disable=SC2012 # names the build makes; the newest is this build's
 deb=$(ls -t build/package/package/cpuidview_*.deb | head -n 1)
@@ -70,11 +72,11 @@ tests/package/deb-test.sh "$deb" build/linux/bin/xdrive
 release=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release | tr -d '"')
 case "$release" in
 bookworm)
-    step "The Debian 12 package in a fresh Debian 13 root: installed and started"
+    step "The Debian 12 package offered to Debian 13: installs, starts"
     tests/package/deb-test.sh --into trixie "$deb" build/linux/bin/xdrive
     ;;
 trixie)
-    step "The Debian 13 package offered to a fresh Debian 12 root: refused by apt"
+    step "The Debian 13 package offered to Debian 12: refused by apt"
     tests/package/deb-test.sh --into bookworm --refused "$deb"
     ;;
 *) echo "No other Debian release to offer a $release package to." ;;
