@@ -55,10 +55,12 @@ echo "Version: $version"
 built_for=$(release_of_version "$version") || fail "the version $version names no Debian release (~deb12, ~deb13)"
 [ "$(basename "$deb")" = "cpuidview_${version}_${arch}.deb" ] ||
     fail "the file is $(basename "$deb"), not cpuidview_${version}_${arch}.deb"
-# Built here, it is for this machine's release.
+# Tested on the Debian machine that built it (no --into), its version names
+# this machine's release.
 if [ -z "$into" ] && grep -qx 'ID=debian' /etc/os-release 2>/dev/null; then
     here_release=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release | tr -d '"')
-    [ "$here_release" = "$built_for" ] || echo "note: a $built_for package, examined on $here_release"
+    [ "$here_release" = "$built_for" ] ||
+        fail "a package for $built_for, tested on $here_release: built elsewhere, name the release with --into"
 fi
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
