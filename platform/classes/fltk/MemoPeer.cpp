@@ -1,6 +1,7 @@
 // Implements: the memo (backend::MemoPeer): an editor the program appends
-// lines to outside the user's undo, the X paste and drop of any size, undo,
-// Tab left to focus. Does not: wrap lines or show scroll bars.
+// lines to outside the user's undo, the X paste and drop of any size, undo
+// (and redo where the toolkit keeps a history), Tab left to focus. Does
+// not: wrap lines or show scroll bars.
 
 #include "backend/Backend.h"
 #include "backend/LineStarts.h"
@@ -38,6 +39,10 @@ public:
         Rebind(FL_Insert, FL_SHIFT, &MemoEditor::PasteClipboard);
         Rebind('z', FL_CTRL, &MemoEditor::Undo);
         Rebind('/', FL_CTRL, &MemoEditor::Undo);
+        if (ToolkitRedoes()) {
+            Rebind('y', FL_CTRL, &MemoEditor::Redo);
+            Rebind('z', FL_CTRL | FL_SHIFT, &MemoEditor::Redo);
+        }
         ServeLargeSelections(); // what the user copies from here may be any size
         // The toolkit moves the caret along under a drag; the text goes where it is let go.
         AcceptTextDrops(
@@ -121,6 +126,19 @@ private:
         editor->insert_position(caret);
         editor->show_insert_position();
         if (undone)
+            ReportUserEdit(*editor);
+        return 1;
+    }
+
+    // The toolkit's own redo, where it keeps a history of edits.
+    static int Redo(int, Fl_Text_Editor* editor)
+    {
+        editor->buffer()->unselect();
+        int caret = editor->insert_position();
+        const bool redone = RedoEdit(*editor->buffer(), caret);
+        editor->insert_position(caret);
+        editor->show_insert_position();
+        if (redone)
             ReportUserEdit(*editor);
         return 1;
     }

@@ -1,8 +1,10 @@
-// Assumes FLTK 1.3: 1.3.8 (Debian 12) and 1.3.11 (Debian 13). FLTK 1.4
-// (1.4.3, also in Debian 13) is not assumed: its version of these goes here.
-// Implements: every use of the toolkit past its public interface: options,
-// the long-text driver, the growing buffer, the editor's view, the
-// selection window. Does not: make X requests (x11/ does).
+// Implements: what the backend asks of the toolkit past its public
+// interface: options, the X display handed over, long text, the growing
+// buffer, the editor's view, the selection window, and what one toolkit
+// line does itself that the other leaves to the backend. One file per line
+// implements it: ToolkitInternals13.cpp (FLTK 1.3) and
+// ToolkitInternals14.cpp (FLTK 1.4); CMake builds the one for the FLTK it
+// finds. Does not: make X requests (x11/ does).
 #pragma once
 
 #include <FL/Fl_Text_Buffer.H>
@@ -11,11 +13,16 @@
 #include <string_view>
 
 class Fl_Text_Display;
+typedef struct _XDisplay Display;
 
 namespace fltk_backend {
 
 // The toolkit's options are its built-in defaults, set when the library is
 // loaded: there is nothing to call for them.
+
+// Has the toolkit use the X connection the backend opened, before it opens
+// one of its own.
+void HandDisplayToToolkit(Display* display);
 
 // Makes the screen measure and draw long strings in pieces, drawing only
 // the pieces that can be seen. Once the display is open.
@@ -60,6 +67,15 @@ void ScrollToLastLine(Fl_Text_Display& view);
 // to the point (x, y), ending any selecting by dragging that the press there
 // began.
 void PlaceCaretAt(Fl_Text_Display& view, int x, int y);
+
+// Whether the toolkit keeps a history of edits with a redo of its own
+// (FLTK 1.4). FLTK 1.3 keeps the last edit only: undoing it again is its
+// redo, and there is no redo key to bind.
+bool ToolkitRedoes();
+
+// Brings back what the last undo took back, where the toolkit can; the
+// caret goes where the edit leaves it. Whether anything changed.
+bool RedoEdit(Fl_Text_Buffer& buffer, int& caret);
 
 // The X window the toolkit owns selections with; 0 until it has one.
 unsigned long ToolkitSelectionWindow();

@@ -1,5 +1,9 @@
+// Assumes FLTK 1.3: 1.3.8 (Debian 12) and 1.3.11 (Debian 13); built only
+// when CMake finds a 1.3 toolkit (ToolkitInternals14.cpp is FLTK 1.4's).
 // Implements: what ToolkitInternals.h offers, through the toolkit's
-// private and protected members and its internal X declarations. Does not:
+// private and protected members and its internal X declarations: the
+// options, the display handed over, long text drawn in pieces by a driver
+// of our own, the growing buffer, the view, the selection window. Does not:
 // make X requests; it reads one of the toolkit's X variables.
 
 #include "ToolkitInternals.h"
@@ -149,6 +153,11 @@ struct TextViewMembers : Fl_Text_Display {
 
 } // namespace
 
+void HandDisplayToToolkit(Display* display)
+{
+    fl_open_display(display);
+}
+
 void DrawLongTextInPieces()
 {
     // Never destroyed: the display may draw for as long as the program runs.
@@ -230,6 +239,18 @@ void PlaceCaretAt(Fl_Text_Display& view, int x, int y)
     TextViewMembers::DragType(view) = Fl_Text_Display::DRAG_NONE;
     view.buffer()->unselect();
     view.insert_position(TextViewMembers::CaretPositionAt(view, x, y));
+}
+
+// --- Redo -------------------------------------------------------------------
+
+bool ToolkitRedoes()
+{
+    return false;
+}
+
+bool RedoEdit(Fl_Text_Buffer&, int&)
+{
+    return false;
 }
 
 // --- The selection window ----------------------------------------------------

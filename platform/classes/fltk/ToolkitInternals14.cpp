@@ -1,0 +1,183 @@
+// Assumes FLTK 1.4: 1.4.3 (Debian 13), built with X11 and Wayland and
+// drawing with Cairo and Pango; built only when CMake finds a 1.4 toolkit
+// (ToolkitInternals13.cpp is FLTK 1.3's).
+// Implements: what ToolkitInternals.h offers, through the toolkit's
+// private and protected members and its internal X declarations: the
+// options, the display handed over, the growing buffer, the view, redo and
+// the selection window. Does not: make X requests; it reads one of the
+// toolkit's X variables. Nor a drawing driver of our own: the toolkit's
+// drivers are no longer public.
+
+#include "ToolkitInternals.h"
+
+// The window the toolkit owns selections with is one of its internals.
+#define FL_INTERNALS
+#include <FL/Fl.H>
+#include <FL/Fl_Device.H>
+#include <FL/Fl_Text_Display.H>
+#include <FL/Fl_Window.H>
+#include <FL/platform.H>
+
+#include <algorithm>
+#include <cstring>
+
+namespace fltk_backend {
+namespace {
+
+// --- The options -------------------------------------------------------------
+// The toolkit reads its options from settings files the first time any of
+// them is asked for (every focus change does), and writes those files back,
+// creating them and their folders, when they lack the options. The program
+// reads no setting and writes no file, so the options are the toolkit's
+// built-in defaults, given before anything asks for them.
+
+unsigned char* OptionsReadFlag();
+unsigned char (*OptionValues())[Fl::OPTION_LAST];
+
+// The options and the flag that says they have been read are private to the
+// toolkit's class; naming them in an explicit instantiation is the one
+// standard way to reach them.
+template <unsigned char* Flag, unsigned char (*Values)[Fl::OPTION_LAST]>
+struct ToolkitOptions {
+    friend unsigned char* OptionsReadFlag() { return Flag; }
+    friend unsigned char (*OptionValues())[Fl::OPTION_LAST] { return Values; }
+};
+template struct ToolkitOptions<&Fl::options_read_, &Fl::options_>;
+
+struct BuiltInOptions {
+    BuiltInOptions()
+    {
+        unsigned char (&values)[Fl::OPTION_LAST] = *OptionValues();
+        values[Fl::OPTION_ARROW_FOCUS] = 0;
+        values[Fl::OPTION_VISIBLE_FOCUS] = 1;
+        values[Fl::OPTION_DND_TEXT] = 1;
+        values[Fl::OPTION_SHOW_TOOLTIPS] = 1;
+        values[Fl::OPTION_FNFC_USES_GTK] = 1;
+        values[Fl::OPTION_FNFC_USES_ZENITY] = 1;
+        values[Fl::OPTION_FNFC_USES_KDIALOG] = 1;
+        values[Fl::OPTION_PRINTER_USES_GTK] = 1;
+        values[Fl::OPTION_SHOW_SCALING] = 1;
+        values[Fl::OPTION_SIMPLE_ZOOM_SHORTCUT] = 0;
+        *OptionsReadFlag() = 1;
+    }
+};
+
+// Set when the library is loaded: before the first window, message box or
+// focus change can ask for an option.
+const BuiltInOptions builtInOptions;
+
+// --- The editor's view -------------------------------------------------------
+// The view's protected members, named through a class derived from it: a
+// pointer to a member formed so is the view's own, and reaches that member
+// in any view.
+struct TextViewMembers : Fl_Text_Display {
+    static int Newlines(const Fl_Text_Display& view) { return view.*&TextViewMembers::mNBufferLines; }
+    static int VisibleLines(const Fl_Text_Display& view) { return view.*&TextViewMembers::mNVisibleLines; }
+    static int TopLine(const Fl_Text_Display& view) { return view.*&TextViewMembers::mTopLineNum; }
+    static int& DragType(Fl_Text_Display& view) { return view.*&TextViewMembers::dragType; }
+    static int CaretPositionAt(const Fl_Text_Display& view, int x, int y)
+    {
+        return (view.*&TextViewMembers::xy_to_position)(x, y, CURSOR_POS);
+    }
+};
+
+} // namespace
+
+void HandDisplayToToolkit(Display* display)
+{
+    fl_x11_use_display(display);
+}
+
+void DrawLongTextInPieces() {}
+
+// --- The growing text buffer -------------------------------------------------
+
+GrowingTextBuffer::GrowingTextBuffer() : Fl_Text_Buffer(0, kMinimumGap) {}
+
+GrowingTextBuffer::~GrowingTextBuffer()
+{
+    ForgetUndo();
+}
+
+void GrowingTextBuffer::Append(std::string_view first, std::string_view text)
+{
+    const int added = static_cast<int>(first.size() + text.size());
+    if (added == 0)
+        return;
+    mPreferredGapSize = std::max(kMinimumGap, length() / 2);
+    const int at = mLength;
+    call_predelete_callbacks(at, 0);
+    if (added > mGapEnd - mGapStart)
+        reallocate_with_gap(at, added + mPreferredGapSize);
+    else if (at != mGapStart)
+        move_gap(at);
+    std::memcpy(mBuf + at, first.data(), first.size());
+    std::memcpy(mBuf + at + first.size(), text.data(), text.size());
+    mGapStart += added;
+    mLength += added;
+    update_selections(at, 0, added);
+    mCursorPosHint = at + added;
+    call_modify_callbacks(at, 0, added, 0, nullptr);
+}
+
+void GrowingTextBuffer::CopyTo(int start, int end, std::string& text) const
+{
+    text.reserve(text.size() + static_cast<std::size_t>(end - start));
+    if (start < mGapStart)
+        text.append(mBuf + start, static_cast<std::size_t>(std::min(end, mGapStart) - start));
+    if (end > mGapStart) {
+        const int from = std::max(start, mGapStart);
+        text.append(mBuf + from + (mGapEnd - mGapStart), static_cast<std::size_t>(end - from));
+    }
+}
+
+void GrowingTextBuffer::Replace(const char* text)
+{
+    Fl_Text_Buffer::text(text);
+    ForgetUndo();
+}
+
+void GrowingTextBuffer::ForgetUndo()
+{
+    canUndo(0);
+    canUndo(1);
+}
+
+// --- The editor's view -------------------------------------------------------
+
+void ScrollToLastLine(Fl_Text_Display& view)
+{
+    const int lines = TextViewMembers::Newlines(view) + 1; // newline count + the line after the last one
+    const int visible = std::max(1, TextViewMembers::VisibleLines(view));
+    const int top = std::max(1, lines - visible + 1);
+    if (top != TextViewMembers::TopLine(view))
+        view.scroll(top, 0);
+}
+
+void PlaceCaretAt(Fl_Text_Display& view, int x, int y)
+{
+    TextViewMembers::DragType(view) = Fl_Text_Display::DRAG_NONE;
+    view.buffer()->unselect();
+    view.insert_position(TextViewMembers::CaretPositionAt(view, x, y));
+}
+
+// --- Redo -------------------------------------------------------------------
+
+bool ToolkitRedoes()
+{
+    return true;
+}
+
+bool RedoEdit(Fl_Text_Buffer& buffer, int& caret)
+{
+    return buffer.redo(&caret) != 0;
+}
+
+// --- The selection window ----------------------------------------------------
+
+unsigned long ToolkitSelectionWindow()
+{
+    return fl_message_window;
+}
+
+} // namespace fltk_backend
