@@ -104,16 +104,30 @@ def wait_for_window(title):
     subprocess.run([XDRIVE, "wait", title], check=True)
 
 
+def linked_libraries(program):
+    """The names of the libraries the loader brings in with the program itself."""
+    listing = subprocess.run(["ldd", program], check=True, capture_output=True, text=True).stdout
+    return {line.split()[0] for line in listing.splitlines() if line.strip()}
+
+
 class NoBus(unittest.TestCase):
-    """Without an accessibility bus the module stays on the disk."""
+    """Without an accessibility bus the module stays on the disk, and with it
+    ATK and whatever else only the module brings in. FLTK 1.4 links D-Bus and
+    GLib itself (through its Wayland and Pango parts): those the program maps
+    with or without a bus, so only what it does not link is looked for."""
 
     def start_and_look(self):
         form, _ = read_form(FORM)
+        linked = linked_libraries(PROGRAM)
+        looked_for = [name for name in (MODULE, "libatk", "libdbus", "libglib")
+                      if not any(library.startswith(name) for library in linked)]
+        self.assertIn(MODULE, looked_for)
+        self.assertIn("libatk", looked_for)
         process = start_program()
         try:
             wait_for_window(form["caption"])
             loaded = {line.split()[-1] for line in mapped_files(process.pid).splitlines()
-                      if any(name in line for name in (MODULE, "libatk", "libdbus", "libglib"))}
+                      if any(name in line for name in looked_for)}
             self.assertEqual(loaded, set())
         finally:
             self.assertEqual(stop_program(process, form["caption"]), ("", 0))

@@ -143,12 +143,13 @@ private:
         return 1;
     }
 
-    // The toolkit's paste fails on large selections from other programs
-    // (they come in pieces), so those are received here; what this program
-    // copied itself the toolkit still pastes from its own copy.
+    // FLTK 1.3's paste fails on large selections from other programs (they
+    // come in pieces), so there those are received here; what this program
+    // copied itself the toolkit still pastes from its own copy. FLTK 1.4's
+    // paste takes them all.
     void Paste(Selection selection)
     {
-        if (SelectionOwnedHere(selection)) {
+        if (ToolkitPastesLargeSelections() || SelectionOwnedHere(selection)) {
             Fl::paste(*this, selection == Selection::Clipboard ? 1 : 0);
             return;
         }

@@ -77,6 +77,11 @@ bool ToolkitRedoes();
 // caret goes where the edit leaves it. Whether anything changed.
 bool RedoEdit(Fl_Text_Buffer& buffer, int& caret);
 
+// Whether the toolkit's paste takes another program's selection of any
+// size (FLTK 1.4 receives one sent in pieces); FLTK 1.3's fails on those,
+// and the backend receives them itself (x11/SelectionReceiver).
+bool ToolkitPastesLargeSelections();
+
 // The X window the toolkit owns selections with; 0 until it has one.
 unsigned long ToolkitSelectionWindow();
 

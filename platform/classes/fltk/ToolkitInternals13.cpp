@@ -253,6 +253,13 @@ bool RedoEdit(Fl_Text_Buffer&, int&)
     return false;
 }
 
+// --- Pasting ----------------------------------------------------------------
+
+bool ToolkitPastesLargeSelections()
+{
+    return false;
+}
+
 // --- The selection window ----------------------------------------------------
 
 unsigned long ToolkitSelectionWindow()

@@ -173,6 +173,13 @@ bool RedoEdit(Fl_Text_Buffer& buffer, int& caret)
     return buffer.redo(&caret) != 0;
 }
 
+// --- Pasting ----------------------------------------------------------------
+
+bool ToolkitPastesLargeSelections()
+{
+    return true;
+}
+
 // --- The selection window ----------------------------------------------------
 
 unsigned long ToolkitSelectionWindow()
