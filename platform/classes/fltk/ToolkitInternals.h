@@ -77,6 +77,18 @@ bool ToolkitRedoes();
 // caret goes where the edit leaves it. Whether anything changed.
 bool RedoEdit(Fl_Text_Buffer& buffer, int& caret);
 
+// The density left for the program to lay its windows out by, once the
+// toolkit has been told the screen's: FLTK 1.3 draws in the screen's pixels
+// and leaves it all to the program; FLTK 1.4 scales everything it draws by
+// the screen's factor itself, so it is given screenDpi / 96 and the program
+// lays out at 96.
+int DpiLeftAfterToolkitScaling(int screenDpi);
+
+// The screen's pixels to one of the toolkit's units: 1 on FLTK 1.3, the
+// factor it scales by on 1.4. What the X server reports (a window manager's
+// frame) is in pixels; the toolkit places windows in its units.
+double PixelsPerToolkitUnit();
+
 // Whether the toolkit's paste takes another program's selection of any
 // size (FLTK 1.4 receives one sent in pieces); FLTK 1.3's fails on those,
 // and the backend receives them itself (x11/SelectionReceiver).

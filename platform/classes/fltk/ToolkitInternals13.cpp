@@ -253,6 +253,18 @@ bool RedoEdit(Fl_Text_Buffer&, int&)
     return false;
 }
 
+// --- Scaling ----------------------------------------------------------------
+
+int DpiLeftAfterToolkitScaling(int screenDpi)
+{
+    return screenDpi;
+}
+
+double PixelsPerToolkitUnit()
+{
+    return 1.0;
+}
+
 // --- Pasting ----------------------------------------------------------------
 
 bool ToolkitPastesLargeSelections()

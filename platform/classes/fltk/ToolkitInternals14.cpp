@@ -173,6 +173,24 @@ bool RedoEdit(Fl_Text_Buffer& buffer, int& caret)
     return buffer.redo(&caret) != 0;
 }
 
+// --- Scaling ----------------------------------------------------------------
+
+// The toolkit takes its factor from Xft.dpi once, when the display opens;
+// the program reads the density afresh for each window, so a window opened
+// after the user changed it follows the change, and the toolkit is told.
+int DpiLeftAfterToolkitScaling(int screenDpi)
+{
+    const float factor = static_cast<float>(screenDpi) / 96.0f;
+    if (Fl::screen_scale(0) != factor)
+        Fl::screen_scale(0, factor);
+    return 96;
+}
+
+double PixelsPerToolkitUnit()
+{
+    return Fl::screen_scale(0);
+}
+
 // --- Pasting ----------------------------------------------------------------
 
 bool ToolkitPastesLargeSelections()
