@@ -11,6 +11,16 @@ namespace toolkit_line {
 // own; FLTK 1.3 keeps the last edit only, and undoing it again is its redo.
 inline constexpr bool kKeepsEditHistory = CPUIDVIEW_FLTK_LINE >= 14;
 
+// FLTK 1.4 scales what it draws by the screen's factor itself, and the form
+// is laid out at 96 within it; on FLTK 1.3 the form scales itself.
+inline constexpr bool kScalesItself = CPUIDVIEW_FLTK_LINE >= 14;
+
+// The density the form lays itself out by on a screen of `screenDpi`.
+inline constexpr int FormDpiOn(int screenDpi)
+{
+    return kScalesItself ? 96 : screenDpi;
+}
+
 // Brings back what Ctrl+Z took back.
 inline void PressRedo(const XDriver& x)
 {

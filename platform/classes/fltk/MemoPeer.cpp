@@ -143,13 +143,16 @@ private:
         return 1;
     }
 
-    // FLTK 1.3's paste fails on large selections from other programs (they
-    // come in pieces), so there those are received here; what this program
-    // copied itself the toolkit still pastes from its own copy. FLTK 1.4's
-    // paste takes them all.
+    // Other programs' text is received here, on both toolkit lines; what
+    // this program copied itself the toolkit pastes from its own copy.
+    // FLTK 1.3's paste fails on large selections (they come in pieces).
+    // FLTK 1.4's takes those, but loses the text of an owner that offers
+    // only Latin-1 (STRING), keeps the CR and NUL of text copied in Windows
+    // programs, and 10 MB pasted over a selection in the middle of the text
+    // did not arrive whole.
     void Paste(Selection selection)
     {
-        if (ToolkitPastesLargeSelections() || SelectionOwnedHere(selection)) {
+        if (SelectionOwnedHere(selection)) {
             Fl::paste(*this, selection == Selection::Clipboard ? 1 : 0);
             return;
         }

@@ -89,11 +89,6 @@ int DpiLeftAfterToolkitScaling(int screenDpi);
 // frame) is in pixels; the toolkit places windows in its units.
 double PixelsPerToolkitUnit();
 
-// Whether the toolkit's paste takes another program's selection of any
-// size (FLTK 1.4 receives one sent in pieces); FLTK 1.3's fails on those,
-// and the backend receives them itself (x11/SelectionReceiver).
-bool ToolkitPastesLargeSelections();
-
 // The X window the toolkit owns selections with; 0 until it has one.
 unsigned long ToolkitSelectionWindow();
 

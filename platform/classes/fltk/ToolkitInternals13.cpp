@@ -265,13 +265,6 @@ double PixelsPerToolkitUnit()
     return 1.0;
 }
 
-// --- Pasting ----------------------------------------------------------------
-
-bool ToolkitPastesLargeSelections()
-{
-    return false;
-}
-
 // --- The selection window ----------------------------------------------------
 
 unsigned long ToolkitSelectionWindow()

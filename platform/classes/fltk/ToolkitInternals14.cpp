@@ -191,13 +191,6 @@ double PixelsPerToolkitUnit()
     return Fl::screen_scale(0);
 }
 
-// --- Pasting ----------------------------------------------------------------
-
-bool ToolkitPastesLargeSelections()
-{
-    return true;
-}
-
 // --- The selection window ----------------------------------------------------
 
 unsigned long ToolkitSelectionWindow()
