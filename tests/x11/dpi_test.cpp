@@ -110,7 +110,9 @@ TEST_F(DpiTest, WindowControlsAndFontFollowXftDpi)
         ExpectNear(*white, memo, FrameLength(3, dpi), "the memo's face");
 
         // Inside the raised frame and the dotted focus box within it.
-        const int inset = FrameLength(4, dpi);
+        // FLTK 1.4 draws the focus box a unit further in, at fractions of a
+        // pixel where the factor is one.
+        const int inset = toolkit_line::kScalesItself ? Scaled(5, dpi) : 4;
         const Box buttonFace{button.left + inset, button.top + inset, button.width - 2 * inset,
                              button.height - 2 * inset};
         const auto buttonInk = InkInside(shot, buttonFace);
@@ -147,7 +149,7 @@ TEST_F(DpiTest, WindowControlsAndFontFollowXftDpi)
         EXPECT_EQ(lines[0], "Memo1");
         ExpectLeafLines(lines, 1);
         // The memo's far corner, past where it would be at 96 dpi.
-        ClickAt(memo.Right() - 6, memo.Bottom() - 6);
+        ClickAt(memo.Right() - FrameLength(6, dpi), memo.Bottom() - FrameLength(6, dpi));
         EXPECT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
         Close();
     }
