@@ -33,8 +33,9 @@ int FrameLength(int pixels, int dpi)
     return toolkit_line::kScalesItself ? Scaled(pixels, dpi) : pixels;
 }
 
-// FLTK 1.4 places a window in whole units of its own, so at a factor such
-// as 1.5 a position may come half a unit, one pixel, short.
+// FLTK 1.4 places and sizes a window in whole units of its own, so the
+// outer frame may come a pixel off: half a unit at a factor such as 1.5, or
+// around a window manager's frame an odd number of pixels thick at 2.
 const int kPlacing = toolkit_line::kScalesItself ? 1 : 0;
 
 void ExpectNear(const Box& actual, const Box& expected, int tolerance, const char* what)
@@ -224,10 +225,10 @@ TEST_F(DpiTest, TheProgramStartedOnADenseScreenIsScaledOnce)
         ASSERT_TRUE(window);
         // The window manager may frame it a moment after it appears.
         const Box expected = Scaled(DescribedBounds("Form1"), dpi);
-        PumpUntil([&] { return x.Frame(*window).width == expected.width; }, 2s);
+        PumpUntil([&] { return std::abs(x.Frame(*window).width - expected.width) <= kPlacing; }, 2s);
         const auto frame = x.Frame(*window);
-        EXPECT_EQ(frame.width, expected.width);
-        EXPECT_EQ(frame.height, expected.height);
+        EXPECT_NEAR(frame.width, expected.width, kPlacing);
+        EXPECT_NEAR(frame.height, expected.height, kPlacing);
         x.RequestClose(*window);
         EXPECT_EQ(program.WaitForExit(10s), 0);
     }

@@ -52,6 +52,7 @@ public:
 
     ~MemoEditor() override
     {
+        pieces_.Detach();
         ForgetTextDrops(*this);
         ForgetSelectionRequests(this);
         buffer(nullptr);
@@ -72,6 +73,14 @@ public:
     }
 
     GrowingTextBuffer& Buffer() { return buffer_; }
+
+    void Font(const ResolvedFont& f)
+    {
+        textfont(f.face);
+        textsize(f.size);
+        textcolor(f.color);
+        pieces_.Font(f.face, f.size, f.color);
+    }
 
     // Brings the last line of text into view, without moving the caret, when
     // the editor is next drawn: the toolkit re-measures the visible lines at
@@ -177,6 +186,7 @@ private:
     }
 
     GrowingTextBuffer buffer_;
+    TextPieces pieces_{*this, buffer_}; // long lines measured and drawn a piece at a time
     bool scrollToEnd_ = false;
 };
 
@@ -195,10 +205,7 @@ public:
 
     void SetFont(const TFont& font) override
     {
-        const ResolvedFont f = ResolveFont(font);
-        widget_.textfont(f.face);
-        widget_.textsize(f.size);
-        widget_.textcolor(f.color);
+        widget_.Font(ResolveFont(font));
     }
 
     // Positions are the buffer's own: bytes, one for a line break.

@@ -7,6 +7,7 @@
 // finds. Does not: make X requests (x11/ does).
 #pragma once
 
+#include <FL/Enumerations.H>
 #include <FL/Fl_Text_Buffer.H>
 
 #include <string>
@@ -57,6 +58,30 @@ private:
     void ForgetUndo();
 
     static constexpr int kMinimumGap = 1024;
+};
+
+// Keeps one view from measuring or drawing a long run of text at once.
+// FLTK 1.3 needs nothing of it here: DrawLongTextInPieces does it for the
+// whole screen. FLTK 1.4 keeps its drawing drivers to itself, and Pango
+// counts a run's width in 32-bit fixed point (about 2 million pixels), so
+// there the view is given styles that all look alike and change every few
+// hundred bytes: it measures and draws a style's run as one string.
+class TextPieces {
+public:
+    TextPieces(Fl_Text_Display& view, GrowingTextBuffer& text);
+    ~TextPieces();
+    TextPieces(const TextPieces&) = delete;
+    TextPieces& operator=(const TextPieces&) = delete;
+
+    // The view's font, size and colour, as its text is to have them.
+    void Font(Fl_Font face, Fl_Fontsize size, Fl_Color color);
+
+    // Leaves the view, before it and its buffer part.
+    void Detach();
+
+private:
+    struct State;
+    State* state_ = nullptr;
 };
 
 // Scrolls the view so that its last line is the bottom one shown (or the

@@ -225,6 +225,12 @@ void GrowingTextBuffer::ForgetUndo()
 
 // --- The editor's view -------------------------------------------------------
 
+// The screen's driver draws every view in pieces.
+TextPieces::TextPieces(Fl_Text_Display&, GrowingTextBuffer&) {}
+TextPieces::~TextPieces() = default;
+void TextPieces::Font(Fl_Font, Fl_Fontsize, Fl_Color) {}
+void TextPieces::Detach() {}
+
 void ScrollToLastLine(Fl_Text_Display& view)
 {
     const int lines = TextViewMembers::Newlines(view) + 1; // newline count + the line after the last one

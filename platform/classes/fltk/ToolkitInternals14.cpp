@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace fltk_backend {
 namespace {
@@ -144,6 +145,125 @@ void GrowingTextBuffer::ForgetUndo()
 }
 
 // --- The editor's view -------------------------------------------------------
+
+// Once the text has a long line: a style for each byte of the text, two
+// styles that look the same taking turns every kPiece bytes of the text's
+// position, kept so about every edit. Runs away from the latest edits may
+// come out longer where edits met, but never more than a few pieces: each
+// edit restyles a piece either side. Until then the view has no styles, and
+// a text of short lines costs no more memory than its bytes.
+struct TextPieces::State {
+    State(Fl_Text_Display& view, GrowingTextBuffer& text) : view(view), text(text)
+    {
+        styles.canUndo(0);
+        text.add_modify_callback(&State::Modified, this);
+    }
+
+    ~State() { text.remove_modify_callback(&State::Modified, this); }
+
+    static char StyleAt(int position) { return static_cast<char>('A' + ((position / kPiece) & 1)); }
+
+    // The styles from `from` for `count` bytes of text, in place of the
+    // `replaced` styles there were.
+    void Restyle(int from, int replaced, int count)
+    {
+        pattern.clear();
+        for (int at = from; at < from + count; ++at)
+            pattern += StyleAt(at);
+        if (replaced == 0 && from == styles.length())
+            styles.Append({}, pattern);
+        else
+            styles.replace(from, from + replaced, pattern.c_str(), count);
+    }
+
+    // Whether a line from the one holding `from` to the one holding `to` is long.
+    bool LongLineBetween(int from, int to) const
+    {
+        for (int start = text.line_start(from); start <= to;) {
+            const int end = text.line_end(start);
+            if (end - start > kLongLine)
+                return true;
+            if (end >= text.length())
+                break;
+            start = end + 1;
+        }
+        return false;
+    }
+
+    void Activate()
+    {
+        active = true;
+        Restyle(0, 0, text.length());
+        view.highlight_data(&styles, table, 2, 'A', nullptr, nullptr);
+    }
+
+    static void Modified(int position, int inserted, int deleted, int, const char*, void* data)
+    {
+        auto& self = *static_cast<State*>(data);
+        if (inserted == 0 && deleted == 0)
+            return;
+        if (!self.active) {
+            if (self.LongLineBetween(position, position + inserted))
+                self.Activate();
+            return;
+        }
+        const int length = self.text.length();
+        if (deleted == 0 && position + inserted == length && position == self.styles.length()) {
+            self.Restyle(position, 0, inserted); // appended: the pattern goes on as it was
+            return;
+        }
+        // The window of text restyled, [from, to) after the edit, was
+        // [from, to - inserted + deleted) before it.
+        const int from = std::max(0, position - kPiece);
+        const int to = std::min(length, position + inserted + kPiece);
+        const int replaced = std::min(self.styles.length(), to - inserted + deleted) - from;
+        self.Restyle(from, std::max(0, replaced), to - from);
+    }
+
+    Fl_Text_Display& view;
+    GrowingTextBuffer& text;
+    GrowingTextBuffer styles;
+    Fl_Text_Display::Style_Table_Entry table[2] = {};
+    std::string pattern;
+    bool active = false;
+
+    static constexpr int kPiece = 256;
+    // Far below where the widths wrap, and short enough to draw at once.
+    static constexpr int kLongLine = 4096;
+};
+
+TextPieces::TextPieces(Fl_Text_Display& view, GrowingTextBuffer& text) : state_(new State(view, text)) {}
+
+TextPieces::~TextPieces()
+{
+    Detach();
+}
+
+void TextPieces::Font(Fl_Font face, Fl_Fontsize size, Fl_Color color)
+{
+    if (!state_)
+        return;
+    for (auto& entry : state_->table)
+        entry = {color, face, size, 0, 0};
+    if (!state_->active)
+        return;
+    // The view measures its lines by the styles' fonts when it is given them.
+    state_->view.highlight_data(&state_->styles, state_->table, 2, 'A', nullptr, nullptr);
+    state_->view.redraw();
+}
+
+void TextPieces::Detach()
+{
+    if (!state_)
+        return;
+    // The view keeps a style buffer to the end of its life: one that is never
+    // destroyed, and empty, in place of ours.
+    static auto* const none = new Fl_Text_Buffer(0, 0);
+    if (state_->active)
+        state_->view.highlight_data(none, state_->table, 0, 'A', nullptr, nullptr);
+    delete state_;
+    state_ = nullptr;
+}
 
 void ScrollToLastLine(Fl_Text_Display& view)
 {
