@@ -26,7 +26,8 @@ namespace fltk_backend {
 void HandDisplayToToolkit(Display* display);
 
 // Makes the screen measure and draw long strings in pieces, drawing only
-// the pieces that can be seen. Once the display is open.
+// the pieces that can be seen (FLTK 1.3; on 1.4 each view does it, see
+// TextPieces). Once the display is open.
 void DrawLongTextInPieces();
 
 // The toolkit's buffer keeps a gap of fixed size for insertions, so a long

@@ -191,8 +191,11 @@ void GrowingTextBuffer::Append(std::string_view first, std::string_view text)
         reallocate_with_gap(at, added + mPreferredGapSize);
     else if (at != mGapStart)
         move_gap(at);
-    std::memcpy(mBuf + at, first.data(), first.size());
-    std::memcpy(mBuf + at + first.size(), text.data(), text.size());
+    // An empty view may hold no pointer at all, which memcpy must not get.
+    if (!first.empty())
+        std::memcpy(mBuf + at, first.data(), first.size());
+    if (!text.empty())
+        std::memcpy(mBuf + at + first.size(), text.data(), text.size());
     mGapStart += added;
     mLength += added;
     update_selections(at, 0, added);

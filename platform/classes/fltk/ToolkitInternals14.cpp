@@ -3,17 +3,17 @@
 // (ToolkitInternals13.cpp is FLTK 1.3's).
 // Implements: what ToolkitInternals.h offers, through the toolkit's
 // private and protected members and its internal X declarations: the
-// options, the display handed over, the growing buffer, the view, redo and
-// the selection window. Does not: make X requests; it reads one of the
-// toolkit's X variables. Nor a drawing driver of our own: the toolkit's
-// drivers are no longer public.
+// options, the display handed over, long lines in pieces through the view's
+// styles, scaling, the growing buffer, the view, redo and the selection
+// window. Does not: make X requests; it reads one of the toolkit's X
+// variables. Nor a drawing driver of our own: the toolkit's drivers are no
+// longer public.
 
 #include "ToolkitInternals.h"
 
 // The window the toolkit owns selections with is one of its internals.
 #define FL_INTERNALS
 #include <FL/Fl.H>
-#include <FL/Fl_Device.H>
 #include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Window.H>
 #include <FL/platform.H>
@@ -89,6 +89,7 @@ void HandDisplayToToolkit(Display* display)
     fl_x11_use_display(display);
 }
 
+// Each view draws its long lines in pieces itself (TextPieces).
 void DrawLongTextInPieces() {}
 
 // --- The growing text buffer -------------------------------------------------
@@ -112,8 +113,11 @@ void GrowingTextBuffer::Append(std::string_view first, std::string_view text)
         reallocate_with_gap(at, added + mPreferredGapSize);
     else if (at != mGapStart)
         move_gap(at);
-    std::memcpy(mBuf + at, first.data(), first.size());
-    std::memcpy(mBuf + at + first.size(), text.data(), text.size());
+    // An empty view may hold no pointer at all, which memcpy must not get.
+    if (!first.empty())
+        std::memcpy(mBuf + at, first.data(), first.size());
+    if (!text.empty())
+        std::memcpy(mBuf + at + first.size(), text.data(), text.size());
     mGapStart += added;
     mLength += added;
     update_selections(at, 0, added);
