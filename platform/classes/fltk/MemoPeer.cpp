@@ -1,12 +1,14 @@
 // Implements: the memo (backend::MemoPeer): an editor the program appends
-// lines to outside the user's undo, the X paste and drop of any size, undo,
-// Tab left to focus. Does not: wrap lines or show scroll bars.
+// lines to outside the user's undo, the X paste and drop of any size (the
+// toolkit's own on Wayland), undo, Tab left to focus. Does not: wrap lines
+// or show scroll bars.
 
 #include "backend/Backend.h"
 #include "backend/LineStarts.h"
 
 #include "MemoPeer.h"
 #include "accessibility/Loader.h"
+#include "DisplaySystem.h"
 #include "Peer.h"
 #include "Style.h"
 #include "ToolkitInternals.h"
@@ -38,11 +40,13 @@ public:
         Rebind(FL_Insert, FL_SHIFT, &MemoEditor::PasteClipboard);
         Rebind('z', FL_CTRL, &MemoEditor::Undo);
         Rebind('/', FL_CTRL, &MemoEditor::Undo);
-        ServeLargeSelections(); // what the user copies from here may be any size
-        // The toolkit moves the caret along under a drag; the text goes where it is let go.
-        AcceptTextDrops(
-            *this, [this] { return insert_position(); },
-            [this](int position, const std::string& text) { InsertDropped(position, text); });
+        if (ProgramTransfersText()) {
+            ServeLargeSelections(); // what the user copies from here may be any size
+            // The toolkit moves the caret along under a drag; the text goes where it is let go.
+            AcceptTextDrops(
+                *this, [this] { return insert_position(); },
+                [this](int position, const std::string& text) { InsertDropped(position, text); });
+        }
     }
 
     ~MemoEditor() override
@@ -125,12 +129,13 @@ private:
         return 1;
     }
 
-    // The toolkit's paste fails on large selections from other programs
+    // The toolkit's X paste fails on large selections from other programs
     // (they come in pieces), so those are received here; what this program
-    // copied itself the toolkit still pastes from its own copy.
+    // copied itself the toolkit still pastes from its own copy, as it pastes
+    // everything on Wayland.
     void Paste(Selection selection)
     {
-        if (SelectionOwnedHere(selection)) {
+        if (!ProgramTransfersText() || SelectionOwnedHere(selection)) {
             Fl::paste(*this, selection == Selection::Clipboard ? 1 : 0);
             return;
         }
