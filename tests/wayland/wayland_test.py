@@ -90,6 +90,11 @@ def set_scale(scale):
     sway("output", OUTPUT, "scale", str(scale))
 
 
+def seats():
+    import json
+    return json.loads(sway("-t", "get_seats"))
+
+
 def layout_size():
     import json
     rect = next(o for o in json.loads(sway("-t", "get_outputs")) if o["name"] == OUTPUT)["rect"]
@@ -219,8 +224,16 @@ class Session:
     def keys(self, *args):
         subprocess.run(["wtype", *args], check=True)
 
-    def chord(self, modifier, key):
-        self.keys("-M", modifier, "-k", key, "-m", modifier)
+    def click_and_type(self, control, dx, dy, *keys):
+        """Clicks into a control while a keyboard is there, then types. The
+        compositor's keyboard is wtype's, which comes and goes with each
+        run; a window that a keyboard enters anew gives the focus back to
+        the control that last had it, so the click must fall while it is
+        there, as it does under a user's hands."""
+        typing = subprocess.Popen(["wtype", "-s", "1500", *keys])
+        wait_for(lambda: any(seat["capabilities"] & 2 for seat in seats()), "a keyboard on the seat")
+        self.click(control, dx, dy)
+        self.test.assertEqual(typing.wait(timeout=30), 0)
 
     def memo_text(self):
         """The memo's whole text, selected and copied with the keys, read
@@ -230,9 +243,7 @@ class Session:
         subprocess.run(["wl-copy", sentinel], check=True)
         wait_for(lambda: clipboard() == sentinel, "sentinel on the clipboard")
         self.reenter()
-        self.click("TMemo", 4, 4)
-        self.chord("ctrl", "a")
-        self.chord("ctrl", "c")
+        self.click_and_type("TMemo", 4, 4, "-M", "ctrl", "-k", "a", "-k", "c", "-m", "ctrl")
         return wait_for(lambda: (lambda t: t if t != sentinel else None)(clipboard()), "the memo's copy")
 
     def close(self):
@@ -312,10 +323,8 @@ class WaylandWindow(unittest.TestCase):
 
     def test_the_users_text_is_kept_and_the_lines_go_after_it(self):
         session = Session(self, self.env)
-        session.click("TMemo", 4, 4)
-        session.chord("ctrl", "End")
-        session.keys("-k", "Return")
-        session.keys("typed by hand")
+        session.click_and_type("TMemo", 4, 4, "-M", "ctrl", "-k", "End", "-m", "ctrl", "-k", "Return",
+                               "typed by hand")
         session.click("TButton")
         self.assertEqual(session.memo_text().split("\n"), ["Memo1", "typed by hand", *self.lines])
         self.assertEqual(session.close(), (0, ""))
@@ -331,9 +340,7 @@ class WaylandWindow(unittest.TestCase):
                 subprocess.run(["wl-copy"], input=text, text=True, check=True)
                 wait_for(lambda: clipboard() == text, "the other program's text on the clipboard")
                 session.reenter()
-                session.click("TMemo", 4, 4)
-                session.chord("ctrl", "End")
-                session.chord("ctrl", "v")
+                session.click_and_type("TMemo", 4, 4, "-M", "ctrl", "-k", "End", "-k", "v", "-m", "ctrl")
                 # Copied back out whole, through the same clipboard.
                 self.assertEqual(session.memo_text(), "Memo1" + text)
                 self.assertEqual(session.close(), (0, ""))
