@@ -3,6 +3,7 @@
 
 #include "DisplaySystem.h"
 
+#include "ToolkitInternals.h"
 #include "wayland/Session.h"
 #include "x11/AccessibilityBus.h"
 #include "x11/Connection.h"
@@ -61,7 +62,9 @@ bool WindowManagerFramesWindows()
 
 int DisplayDpi()
 {
-    return OpenedDisplaySystem() == DisplaySystem::Wayland ? 96 : ScreenDpi();
+    // On X the toolkit is told the screen's density and may scale by it; on
+    // Wayland its factor is the output's, which the compositor gives it.
+    return OpenedDisplaySystem() == DisplaySystem::Wayland ? 96 : DpiLeftAfterToolkitScaling(ScreenDpi());
 }
 
 std::optional<std::string> DisplayAccessibilityBus()

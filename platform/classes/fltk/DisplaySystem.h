@@ -34,7 +34,8 @@ bool WindowManagerFramesWindows();
 
 // The density the program lays its windows out for, in dots per inch. On
 // Wayland the toolkit scales the whole window by the output's scale
-// itself, so the program lays out at 96 and must not scale again.
+// itself, so the program lays out at 96 and must not scale again, nor tell
+// the toolkit any X density; on X it is what the toolkit leaves to it.
 int DisplayDpi();
 
 // The accessibility bus the screen itself names (an X root window's

@@ -1,7 +1,7 @@
 // Implements: the memo (backend::MemoPeer): an editor the program appends
 // lines to outside the user's undo, the X paste and drop of any size (the
-// toolkit's own on Wayland), undo, Tab left to focus. Does not: wrap lines
-// or show scroll bars.
+// toolkit's own on Wayland), undo (and redo where the toolkit keeps a
+// history), Tab left to focus. Does not: wrap lines or show scroll bars.
 
 #include "backend/Backend.h"
 #include "backend/LineStarts.h"
@@ -40,6 +40,10 @@ public:
         Rebind(FL_Insert, FL_SHIFT, &MemoEditor::PasteClipboard);
         Rebind('z', FL_CTRL, &MemoEditor::Undo);
         Rebind('/', FL_CTRL, &MemoEditor::Undo);
+        if (ToolkitRedoes()) {
+            Rebind('y', FL_CTRL, &MemoEditor::Redo);
+            Rebind('z', FL_CTRL | FL_SHIFT, &MemoEditor::Redo);
+        }
         if (ProgramTransfersText()) {
             ServeLargeSelections(); // what the user copies from here may be any size
             // The toolkit moves the caret along under a drag; the text goes where it is let go.
@@ -51,6 +55,7 @@ public:
 
     ~MemoEditor() override
     {
+        pieces_.Detach();
         ForgetTextDrops(*this);
         ForgetSelectionRequests(this);
         buffer(nullptr);
@@ -71,6 +76,14 @@ public:
     }
 
     GrowingTextBuffer& Buffer() { return buffer_; }
+
+    void Font(const ResolvedFont& f)
+    {
+        textfont(f.face);
+        textsize(f.size);
+        textcolor(f.color);
+        pieces_.Font(f.face, f.size, f.color);
+    }
 
     // Brings the last line of text into view, without moving the caret, when
     // the editor is next drawn: the toolkit re-measures the visible lines at
@@ -129,10 +142,27 @@ private:
         return 1;
     }
 
-    // The toolkit's X paste fails on large selections from other programs
-    // (they come in pieces), so those are received here; what this program
-    // copied itself the toolkit still pastes from its own copy, as it pastes
-    // everything on Wayland.
+    // The toolkit's own redo, where it keeps a history of edits.
+    static int Redo(int, Fl_Text_Editor* editor)
+    {
+        editor->buffer()->unselect();
+        int caret = editor->insert_position();
+        const bool redone = RedoEdit(*editor->buffer(), caret);
+        editor->insert_position(caret);
+        editor->show_insert_position();
+        if (redone)
+            ReportUserEdit(*editor);
+        return 1;
+    }
+
+    // Other programs' X text is received here, on both toolkit lines; what
+    // this program copied itself the toolkit pastes from its own copy, as
+    // it pastes everything on Wayland.
+    // FLTK 1.3's paste fails on large selections (they come in pieces).
+    // FLTK 1.4's takes those, but loses the text of an owner that offers
+    // only Latin-1 (STRING), keeps the CR and NUL of text copied in Windows
+    // programs, and 10 MB pasted over a selection in the middle of the text
+    // did not arrive whole.
     void Paste(Selection selection)
     {
         if (!ProgramTransfersText() || SelectionOwnedHere(selection)) {
@@ -160,6 +190,7 @@ private:
     }
 
     GrowingTextBuffer buffer_;
+    TextPieces pieces_{*this, buffer_}; // long lines measured and drawn a piece at a time
     bool scrollToEnd_ = false;
 };
 
@@ -178,10 +209,7 @@ public:
 
     void SetFont(const TFont& font) override
     {
-        const ResolvedFont f = ResolveFont(font);
-        widget_.textfont(f.face);
-        widget_.textsize(f.size);
-        widget_.textcolor(f.color);
+        widget_.Font(ResolveFont(font));
     }
 
     // Positions are the buffer's own: bytes, one for a line break.

@@ -9,6 +9,7 @@
 #include "backend/Backend.h"
 #include "SessionBus.h"
 #include "fltk/DisplaySystem.h"
+#include "fltk/ToolkitInternals.h"
 
 #include <dlfcn.h>
 #include <sys/socket.h>
@@ -134,7 +135,7 @@ void StartAccessibility()
     if (!library)
         return;
     if (const auto start = reinterpret_cast<AccessibilityStart>(dlsym(library, kAccessibilityStartSymbol)))
-        publisher = start(backend::ProgramName().c_str());
+        publisher = start(backend::ProgramName().c_str(), &PixelsPerToolkitUnit);
 }
 
 std::unique_ptr<BusPresence> MakeAccessibleFrame(Fl_Window& window)
