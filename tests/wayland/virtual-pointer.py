@@ -97,8 +97,9 @@ def main():
             wire.send(pointer, 4)  # frame
         elif len(words) == 2 and words[0] == "click":
             for state in (1, 0):
-                wire.send(pointer, 2, struct.pack("<III", stamp, int(words[1]), state))  # button
+                wire.send(pointer, 2, struct.pack("<III", stamp + 40 * (1 - state), int(words[1]), state))  # button
                 wire.send(pointer, 4)  # frame
+                wire.roundtrip()
         else:
             print(f"virtual-pointer: cannot do '{line.strip()}'", file=sys.stderr)
         wire.roundtrip()
