@@ -188,6 +188,20 @@ class Session:
                                         stderr=subprocess.PIPE, text=True, env=env)
         test.addCleanup(self.kill)
         self.view = wait_for(self.find_view, "window of the program")
+        # Input reaches what the compositor shows: the button drawn where
+        # the compositor says the window is.
+        self.work = tempfile.mkdtemp()
+        test.addCleanup(shutil.rmtree, self.work)
+        wait_for(self.button_drawn, "Button1 drawn in the window")
+
+    def button_drawn(self):
+        left, top, width, height = self.form["TButton"]["bounds"]
+        x0, y0 = self.origin()
+        path = os.path.join(self.work, "button.ppm")
+        subprocess.run(["grim", "-t", "ppm", "-g", f"{x0 + left},{y0 + top} {width}x{height}", path], check=True)
+        grey = ppm(path)[2]
+        # Its caption: dark text on the face.
+        return min(grey) < 64 and max(grey) > 128
 
     def find_view(self):
         for view in views():
@@ -224,14 +238,23 @@ class Session:
     def keys(self, *args):
         subprocess.run(["wtype", *args], check=True)
 
+    @staticmethod
+    def chord(modifier, key):
+        """A key with a modifier, as the one key of its own wtype run: wtype
+        numbers its keys in the order they come, and the toolkit reads a
+        shortcut's letter from that number as the key in that place on a
+        US keyboard would be (the second key of a run reads as '1')."""
+        return ["-M", modifier, "-k", key, "-m", modifier]
+
     def click_and_type(self, control, dx, dy, *keys):
         """Clicks into a control while a keyboard is there, then types. The
         compositor's keyboard is wtype's, which comes and goes with each
         run; a window that a keyboard enters anew gives the focus back to
-        the control that last had it, so the click must fall while it is
-        there, as it does under a user's hands."""
+        the control that last had it, or to its first one, so the click must
+        fall while it is there, as it does under a user's hands."""
         typing = subprocess.Popen(["wtype", "-s", "1500", *keys])
         wait_for(lambda: any(seat["capabilities"] & 2 for seat in seats()), "a keyboard on the seat")
+        time.sleep(0.3)  # the window's taking of the keyboard, which moves the focus, is not seen from here
         self.click(control, dx, dy)
         self.test.assertEqual(typing.wait(timeout=30), 0)
 
@@ -243,7 +266,8 @@ class Session:
         subprocess.run(["wl-copy", sentinel], check=True)
         wait_for(lambda: clipboard() == sentinel, "sentinel on the clipboard")
         self.reenter()
-        self.click_and_type("TMemo", 4, 4, "-M", "ctrl", "-k", "a", "-k", "c", "-m", "ctrl")
+        self.click_and_type("TMemo", None, None, *self.chord("ctrl", "a"))
+        self.keys(*self.chord("ctrl", "c"))
         return wait_for(lambda: (lambda t: t if t != sentinel else None)(clipboard()), "the memo's copy")
 
     def close(self):
@@ -323,7 +347,7 @@ class WaylandWindow(unittest.TestCase):
 
     def test_the_users_text_is_kept_and_the_lines_go_after_it(self):
         session = Session(self, self.env)
-        session.click_and_type("TMemo", 4, 4, "-M", "ctrl", "-k", "End", "-m", "ctrl", "-k", "Return",
+        session.click_and_type("TMemo", None, None, "-M", "ctrl", "-k", "End", "-m", "ctrl", "-k", "Return",
                                "typed by hand")
         session.click("TButton")
         self.assertEqual(session.memo_text().split("\n"), ["Memo1", "typed by hand", *self.lines])
@@ -340,7 +364,8 @@ class WaylandWindow(unittest.TestCase):
                 subprocess.run(["wl-copy"], input=text, text=True, check=True)
                 wait_for(lambda: clipboard() == text, "the other program's text on the clipboard")
                 session.reenter()
-                session.click_and_type("TMemo", 4, 4, "-M", "ctrl", "-k", "End", "-k", "v", "-m", "ctrl")
+                session.click_and_type("TMemo", None, None, "-M", "ctrl", "-k", "End", "-m", "ctrl")
+                session.keys(*session.chord("ctrl", "v"))
                 # Copied back out whole, through the same clipboard.
                 self.assertEqual(session.memo_text(), "Memo1" + text)
                 self.assertEqual(session.close(), (0, ""))
