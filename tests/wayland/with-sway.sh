@@ -36,7 +36,7 @@ mkdir -m 700 "$session"
 # sway would otherwise tile them over the whole output.
 cat >"$runtime/config" <<EOF
 xwayland disable
-output HEADLESS-1 resolution 1600x1000 position 0 0 scale $scale
+output HEADLESS-1 resolution 3200x2000 position 0 0 scale $scale
 default_border normal 2
 for_window [app_id=".*"] floating enable
 focus_follows_mouse no
