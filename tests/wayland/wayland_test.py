@@ -379,6 +379,9 @@ class WaylandWindow(unittest.TestCase):
                         magnified_path], check=True)
         magnified = ppm(magnified_path)
         set_scale(2)
+        # The output is half as wide in the compositor's units now: the
+        # window back where the whole memo is on it.
+        sway(f"[app_id={os.path.basename(PROGRAM)}]", "move", "position", "center")
         # Drawn again for the new scale once the picture no longer changes.
         double = None
         for attempt in range(100):
