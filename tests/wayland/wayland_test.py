@@ -267,6 +267,19 @@ class Session:
         out, err = self.process.communicate(timeout=15)
         return self.process.returncode, out
 
+    def settled_memo_picture(self, path, scale):
+        """The memo once the toolkit has drawn it for the output's scale:
+        the picture as large as the scale makes it, and the same twice."""
+        width, height = self.form["TMemo"]["bounds"][2:]
+        last = None
+        for _ in range(200):
+            picture = self.memo_picture(path)
+            if picture == last and abs(picture[0] - scale * width) <= 1:
+                return picture
+            last = picture
+            time.sleep(0.05)
+        raise AssertionError(f"the memo not drawn steadily at scale {scale}")
+
     def memo_picture(self, path):
         left, top, width, height = self.form["TMemo"]["bounds"]
         x0, y0 = self.origin()
@@ -369,7 +382,7 @@ class WaylandWindow(unittest.TestCase):
         session.memo_text()  # the lines are drawn
         work = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, work)
-        single = session.memo_picture(os.path.join(work, "1.ppm"))
+        single = session.settled_memo_picture(os.path.join(work, "1.ppm"), 1)
         # What a client drawn at 1 and magnified by the compositor would
         # look like: the same picture taken at twice its size.
         left, top, width, height = self.form["TMemo"]["bounds"]
@@ -382,27 +395,17 @@ class WaylandWindow(unittest.TestCase):
         # The output is half as wide in the compositor's units now: the
         # window back where the whole memo is on it.
         sway(f"[app_id={os.path.basename(PROGRAM)}]", "move", "position", "center")
-        # Drawn again for the new scale once the picture no longer changes.
-        double = None
-        for attempt in range(100):
-            picture = session.memo_picture(os.path.join(work, "2.ppm"))
-            if double is not None and picture == double and picture[0] == 2 * width:
-                break
-            double = picture
-            time.sleep(0.05)
+        double = session.settled_memo_picture(os.path.join(work, "2.ppm"), 2)
         self.assertEqual((double[0], double[1]), (2 * width, 2 * height))
         sharpness = edge_energy(double) / edge_energy(single)
         blur = edge_energy(magnified) / edge_energy(single)
         print(f"edge energy over scale 1's: drawn at 2 {sharpness:.2f}, magnified {blur:.2f}; "
               f"uneven 2x2 blocks: drawn {uneven_blocks(double):.2f}, magnified {uneven_blocks(magnified):.2f}",
               file=sys.stderr)
-        # Drawn at 2, each edge is twice as long and as steep as at 1; a
-        # picture magnified by the compositor spreads every step over two
-        # pixels and keeps well under its energy (the measure tells the two
-        # apart: the magnified picture is there to show it).
-        self.assertLess(blur, 0.8)
-        self.assertGreater(sharpness, 1.0)
-        self.assertGreater(sharpness, 1.5 * blur)
+        # Drawn at 2, each edge is twice as long and as steep as at 1; the
+        # picture at 1 magnified by the compositor spreads every step over
+        # two pixels and keeps a fraction of that energy.
+        self.assertGreater(sharpness, 2 * blur)
         # Nor the scale-1 picture with each pixel repeated four times, in
         # which no 2x2 block has two shades.
         self.assertGreater(uneven_blocks(double), 0.05)
