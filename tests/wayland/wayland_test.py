@@ -280,6 +280,17 @@ class Session:
             time.sleep(0.05)
         raise AssertionError(f"the memo not drawn steadily at scale {scale}")
 
+    def memo_changed_from(self, shown):
+        path = os.path.join(self.work, "after.ppm")
+        last = None
+        for _ in range(300):
+            picture = self.memo_picture(path)
+            if picture != shown and picture == last:
+                return
+            last = picture
+            time.sleep(0.05)
+        raise AssertionError("the memo did not change")
+
     def memo_picture(self, path):
         left, top, width, height = self.form["TMemo"]["bounds"]
         x0, y0 = self.origin()
@@ -371,7 +382,11 @@ class WaylandWindow(unittest.TestCase):
                 wait_for(lambda: clipboard() == text, "the other program's text on the clipboard")
                 session.reenter()
                 session.click_and_type("TMemo", None, None, *session.chord("ctrl", "End"))
+                shown = session.memo_picture(os.path.join(session.work, "before.ppm"))
                 session.keys(*session.chord("ctrl", "v"))
+                # Read whole once the memo shows it and stays so; taking the
+                # clipboard away while the memo still reads would cut it.
+                session.memo_changed_from(shown)
                 # Copied back out whole, through the same clipboard.
                 self.assertEqual(session.memo_text(), "Memo1" + text)
                 self.assertEqual(session.close(), (0, ""))
