@@ -232,7 +232,9 @@ class Session:
         self.test.pointer.ask("move 0 0 {} {}".format(*layout_size()))
 
     def keys(self, *args):
-        subprocess.run(["wtype", *args], check=True)
+        # A moment for the window to take the new keyboard and its keymap
+        # before the first key: without it the first key is sometimes lost.
+        subprocess.run(["wtype", "-s", "50", *args], check=True)
 
     @staticmethod
     def chord(modifier, key):
@@ -373,7 +375,7 @@ class WaylandWindow(unittest.TestCase):
     def test_copy_and_paste_with_another_wayland_program_both_ways(self):
         cases = {
             "a line with letters of other scripts": "übergrößen, ĳ, Ωμέγα, 漢字 ✓",
-            "many lines, 1 MB": "".join(f"{i:08d} pasted from another program\n" for i in range(31_250)),
+            "many lines, 4 MB": "".join(f"{i:08d} pasted from another program\n" for i in range(125_000)),
         }
         for case, text in cases.items():
             with self.subTest(case=case):
