@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh bench
 cmake --preset bench >/dev/null
-cmake --build --preset bench --target line_bench click_bench lines_bench startup_bench -j"$(nproc)"
+cmake --build --preset bench --target line_bench click_bench lines_bench startup_bench bus_lookup_bench -j"$(nproc)"
 bin=build/bench/bin
 echo "== 1. The line =="
 "$bin/line_bench" --benchmark_min_time=0.2 --benchmark_color=false
@@ -18,5 +18,9 @@ tests/with-xvfb.sh "$bin/startup_bench" "$PWD/$bin/cpuidview" "$PWD/$bin/minimal
 echo "== 3b. Start-up on a screen with an accessibility bus =="
 tests/with-xvfb.sh tests/accessibility/with-a11y-bus.sh \
     "$bin/startup_bench" "$PWD/$bin/cpuidview" "$PWD/$bin/minimal_window" --with-bus
+echo "== 3c. The question to the session bus for the accessibility bus =="
+env -u DBUS_SESSION_BUS_ADDRESS "$bin/bus_lookup_bench"
+dbus-run-session -- "$bin/bus_lookup_bench"
+tests/with-xvfb.sh tests/accessibility/with-a11y-bus.sh "$bin/bus_lookup_bench"
 echo "== 4. The Windows click under Wine =="
 scripts/bench-windows.sh

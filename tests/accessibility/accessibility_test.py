@@ -28,6 +28,9 @@ del sys.argv[1:6]
 # What the program with a misspelt property in its description says when it starts.
 BROKEN_FORM_MESSAGE = "Error reading TFORM1, line 19: unknown property 'Widht' of TButton"
 MODULE = "libcpuidview_accessibility.so"
+# Another program's clipboard: X's, or a Wayland session's when there is no X screen.
+CLIPBOARD_TOOLS = ((["xclip", "-selection", "clipboard", "-i"], ["xclip", "-selection", "clipboard", "-o"])
+                   if os.environ.get("DISPLAY") else (["wl-copy"], ["wl-paste", "--no-newline"]))
 CPU = min(os.sched_getaffinity(0))
 
 
@@ -438,11 +441,17 @@ class Bus(ProgramWindow):
         self.assertTrue(editable.pasteText(4))
         self.wait(lambda: self.text() == "MemoMemo1", "the cut pasted")
         # What another program holds comes in by the program's own transfer.
-        subprocess.run(["xclip", "-selection", "clipboard", "-i"], input="from elsewhere ", text=True, check=True)
-        # xclip holds the clipboard from a process of its own, which tells the
-        # server only some time after the one started here has ended.
-        self.wait(lambda: subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True, text=True,
-                                         timeout=10).stdout == "from elsewhere ", "xclip holding the clipboard")
+        copy, paste = CLIPBOARD_TOOLS
+        subprocess.run(copy, input="from elsewhere ", text=True, check=True)
+        # The tool holds the clipboard from a process of its own, which tells
+        # the server only some time after the one started here has ended.
+        self.wait(lambda: subprocess.run(paste, capture_output=True, text=True, timeout=10).stdout == "from elsewhere ",
+                  "another program holding the clipboard")
+        if copy[0] == "wl-copy":
+            # A Wayland compositor offers the clipboard only to the window the
+            # keyboard is in: a user's keyboard is, a compositor without one
+            # is lent one for a key that types nothing.
+            subprocess.run(["wtype", "-k", "Shift_L"], check=True)
         self.assertTrue(editable.pasteText(0))
         self.wait(lambda: self.text() == "from elsewhere MemoMemo1", "the other program's text")
         self.assertEqual(self.click(), ["from elsewhere MemoMemo1"] + self.lines)

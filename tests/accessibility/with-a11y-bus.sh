@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs a command with a D-Bus session bus and an accessibility bus of its
-# own, on the X screen that DISPLAY names, as a desktop gives them to its
-# programs: the bus's launcher names the accessibility bus on the screen's
-# root window (AT_SPI_BUS), where the program looks for it.
+# own, as a desktop gives them to its programs: on the X screen that DISPLAY
+# names the bus's launcher names the accessibility bus on the screen's root
+# window (AT_SPI_BUS); in a Wayland session (no DISPLAY) the session bus
+# names it (org.a11y.Bus), where the program then looks for it.
 #   tests/accessibility/with-a11y-bus.sh command [args...]
 set -euo pipefail
 if [ -z "${WITH_A11Y_BUS_INSIDE:-}" ]; then
@@ -18,6 +19,10 @@ if [ -z "$launcher" ]; then
     exit 3
 fi
 home=$(mktemp -d)
+# A Wayland session's socket, named in the runtime folder replaced here.
+if [ -n "${WAYLAND_DISPLAY:-}" ] && [ "${WAYLAND_DISPLAY#/}" = "$WAYLAND_DISPLAY" ]; then
+    export WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+fi
 export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/run"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 "$launcher" --launch-immediately >"$home/launcher.log" 2>&1 &
@@ -27,16 +32,24 @@ cleanup() {
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     # The root window's name goes with the bus, or a later program would look for it there.
-    xprop -root -remove AT_SPI_BUS 2>/dev/null
+    [ -n "${DISPLAY:-}" ] && xprop -root -remove AT_SPI_BUS 2>/dev/null
     rm -rf "$home"
 }
 trap cleanup EXIT
+named() {
+    if [ -n "${DISPLAY:-}" ]; then
+        xprop -root AT_SPI_BUS 2>/dev/null | grep -q =
+    else
+        dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q true
+    fi
+}
 for _ in $(seq 200); do
-    xprop -root AT_SPI_BUS 2>/dev/null | grep -q = && break
+    named && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
 done
-if ! xprop -root AT_SPI_BUS 2>/dev/null | grep -q =; then
+if ! named; then
     echo "with-a11y-bus.sh: the accessibility bus did not start" >&2
     cat "$home/launcher.log" >&2
     exit 1

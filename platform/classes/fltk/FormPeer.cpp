@@ -1,16 +1,17 @@
 // Implements: the form's window (backend::FormPeer): caption, colour, icon,
 // font, tab order, and bounds that are its outer frame, the window manager's
 // frame taken off before the window is mapped and checked once it is. Does
-// not: anchors or a resizable part, nor close on Escape.
+// not: anchors or a resizable part, nor close on Escape; nor place the
+// window on Wayland, where the compositor alone places windows.
 
 #include "backend/Backend.h"
 
 #include "accessibility/Loader.h"
+#include "DisplaySystem.h"
 #include "Icon.h"
 #include "Peer.h"
 #include "Style.h"
 #include "ToolkitInternals.h"
-#include "x11/Connection.h"
 #include "x11/Frame.h"
 
 #include <FL/Fl.H>
@@ -117,7 +118,7 @@ public:
             window_.show(); // raises it, and brings it back from an icon
             return;
         }
-        const bool managed = WindowManagerRunning();
+        const bool managed = WindowManagerFramesWindows();
         if (managed) {
             // Asked before mapping, so that the window appears where and as
             // large as it should, without a jump.
@@ -126,7 +127,7 @@ public:
             window_.Place(client_);
         }
         window_.show();
-        SendRequestsNow(); // on the screen now, not at the loop's next turn
+        SendDisplayRequestsNow(); // on the screen now, not at the loop's next turn
         if (managed)
             CorrectFrame();
     }

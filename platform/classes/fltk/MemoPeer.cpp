@@ -1,13 +1,14 @@
 // Implements: the memo (backend::MemoPeer): an editor the program appends
-// lines to outside the user's undo, the X paste and drop of any size, undo
-// (and redo where the toolkit keeps a history), Tab left to focus. Does
-// not: wrap lines or show scroll bars.
+// lines to outside the user's undo, the X paste and drop of any size (the
+// toolkit's own on Wayland), undo (and redo where the toolkit keeps a
+// history), Tab left to focus. Does not: wrap lines or show scroll bars.
 
 #include "backend/Backend.h"
 #include "backend/LineStarts.h"
 
 #include "MemoPeer.h"
 #include "accessibility/Loader.h"
+#include "DisplaySystem.h"
 #include "Peer.h"
 #include "Style.h"
 #include "ToolkitInternals.h"
@@ -43,11 +44,13 @@ public:
             Rebind('y', FL_CTRL, &MemoEditor::Redo);
             Rebind('z', FL_CTRL | FL_SHIFT, &MemoEditor::Redo);
         }
-        ServeLargeSelections(); // what the user copies from here may be any size
-        // The toolkit moves the caret along under a drag; the text goes where it is let go.
-        AcceptTextDrops(
-            *this, [this] { return insert_position(); },
-            [this](int position, const std::string& text) { InsertDropped(position, text); });
+        if (ProgramTransfersText()) {
+            ServeLargeSelections(); // what the user copies from here may be any size
+            // The toolkit moves the caret along under a drag; the text goes where it is let go.
+            AcceptTextDrops(
+                *this, [this] { return insert_position(); },
+                [this](int position, const std::string& text) { InsertDropped(position, text); });
+        }
     }
 
     ~MemoEditor() override
@@ -152,8 +155,9 @@ private:
         return 1;
     }
 
-    // Other programs' text is received here, on both toolkit lines; what
-    // this program copied itself the toolkit pastes from its own copy.
+    // Other programs' X text is received here, on both toolkit lines; what
+    // this program copied itself the toolkit pastes from its own copy, as
+    // it pastes everything on Wayland.
     // FLTK 1.3's paste fails on large selections (they come in pieces).
     // FLTK 1.4's takes those, but loses the text of an owner that offers
     // only Latin-1 (STRING), keeps the CR and NUL of text copied in Windows
@@ -161,7 +165,7 @@ private:
     // did not arrive whole.
     void Paste(Selection selection)
     {
-        if (SelectionOwnedHere(selection)) {
+        if (!ProgramTransfersText() || SelectionOwnedHere(selection)) {
             Fl::paste(*this, selection == Selection::Clipboard ? 1 : 0);
             return;
         }

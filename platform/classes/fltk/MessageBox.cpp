@@ -5,7 +5,7 @@
 #include "backend/Backend.h"
 
 #include "accessibility/Loader.h"
-#include "x11/Connection.h"
+#include "DisplaySystem.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -30,7 +30,7 @@ void backend::ShowMessageBox(std::string_view title, std::string_view text)
     const std::string message(text);
 
     std::string why;
-    if (!fltk_backend::OpenDisplay(why)) {
+    if (!fltk_backend::OpenDisplaySystem(why)) {
         // No screen to show a box on: standard error is what is left.
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), message.c_str());
         std::fflush(stderr);

@@ -4,11 +4,9 @@
 
 #include "backend/Backend.h"
 
-#include "ToolkitInternals.h"
+#include "DisplaySystem.h"
 #include "accessibility/Loader.h"
 #include "runtime/Exception.h"
-#include "x11/Connection.h"
-#include "x11/Dpi.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
@@ -37,7 +35,7 @@ std::string backend::ProgramName()
 void backend::InitializeToolkit()
 {
     std::string why;
-    if (!fltk_backend::OpenDisplay(why))
+    if (!fltk_backend::OpenDisplaySystem(why))
         throw Exception(why.c_str());
     // The toolkit's default class would group the window with every other
     // program built on it.
@@ -57,8 +55,9 @@ void backend::WaitMessage()
     Fl::wait();
 }
 
-// One screen: wherever the frame is, it is on that screen.
+// One screen: wherever the frame is, it is on that screen. On Wayland the
+// toolkit scales for each output itself.
 int backend::ScreenDpiAt(const Bounds&)
 {
-    return fltk_backend::DpiLeftAfterToolkitScaling(fltk_backend::ScreenDpi());
+    return fltk_backend::DisplayDpi();
 }

@@ -1,13 +1,15 @@
-// Implements: finding an accessibility bus that answers (its address read
-// from the X screen, a local socket tried), loading the module beside this
-// library, and handing the widgets to it.
-// Does not: link against ATK, GLib or D-Bus; the module does.
+// Implements: finding an accessibility bus that answers, where the
+// desktop's accessibility library looks for it (AT_SPI_BUS_ADDRESS, then
+// the X screen's name for it, then the session bus's answer), a local
+// socket tried; loading the module beside this library, and handing the
+// widgets to it. Does not: link against ATK, GLib or D-Bus; the module does.
 
 #include "Loader.h"
 
 #include "backend/Backend.h"
+#include "SessionBus.h"
+#include "fltk/DisplaySystem.h"
 #include "fltk/ToolkitInternals.h"
-#include "fltk/x11/AccessibilityBus.h"
 
 #include <dlfcn.h>
 #include <sys/socket.h>
@@ -15,7 +17,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,6 +88,33 @@ std::string ModulePath()
                                       : library.substr(0, slash + 1) + kAccessibilityModuleFile;
 }
 
+// A launcher that the first question starts has its bus up well within
+// this; a session bus that takes longer is not waited for.
+constexpr std::chrono::milliseconds kSessionBusWait{2000};
+
+std::string Environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// Where the accessibility bus is, asked in the order the desktop's own
+// accessibility library asks: nothing before the display is open, empty
+// when there is none. Without a session bus nothing is connected to.
+std::optional<std::string> AccessibilityBusAddress()
+{
+    if (!DisplayOpened())
+        return std::nullopt;
+    if (std::string address = Environment("AT_SPI_BUS_ADDRESS"); !address.empty())
+        return address;
+    if (std::optional<std::string> onScreen = DisplayAccessibilityBus(); !onScreen || !onScreen->empty())
+        return onScreen;
+    const std::string session = Environment("DBUS_SESSION_BUS_ADDRESS");
+    if (session.empty())
+        return std::string();
+    return AskSessionBusForAccessibilityBus(session, kSessionBusWait);
+}
+
 } // namespace
 
 void StartAccessibility()
@@ -91,12 +122,15 @@ void StartAccessibility()
     static bool tried = false;
     if (tried)
         return;
-    const std::optional<std::string> address = x11::ReadRootBusAddress();
+    const std::optional<std::string> address = AccessibilityBusAddress();
     if (!address)
         return; // no display yet: asked again once there is one
     tried = true;
     if (address->empty() || !BusAnswers(*address))
         return;
+    // The module's library looks again by itself; named so, it joins the bus
+    // found here rather than asking the X screen of a Wayland session.
+    setenv("AT_SPI_BUS_ADDRESS", address->c_str(), 0);
     void* library = dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library)
         return;

@@ -1,7 +1,7 @@
 // Implements: what the backend's windows and controls call to be on the
 // accessibility bus; the module is loaded only when a bus answers.
-// Does not: speak to the bus itself (the module does), or read the X
-// screen (x11/AccessibilityBus.h).
+// Does not: speak to the bus itself (the module does), read the X screen
+// (x11/AccessibilityBus.h) or ask the session bus (SessionBus.h).
 
 #pragma once
 
@@ -13,7 +13,8 @@ namespace fltk_backend {
 
 // Joins the accessibility bus when there is one answering on this display:
 // the module that speaks to it is loaded then, and only then. Called once
-// the display is open; costs one request to the X server when there is none.
+// the display is open. Without a bus it costs one request to the X server
+// (none on Wayland), and where there is a session bus, one question to it.
 void StartAccessibility();
 
 // Each is null when there is no bus. The widget must outlive what is returned.
