@@ -8,7 +8,7 @@ cmake --preset bench >/dev/null
 targets=(line_bench click_bench lines_bench startup_bench)
 # A toolkit with a Wayland backend (FLTK 1.4, Debian 13 on) is timed in a Wayland session too.
 wayland=no
-grep -q '^FltkBase_LINE:.*=14$' build/bench/CMakeCache.txt 2>/dev/null && wayland=yes
+cmake --build --preset bench --target help | grep -q wayland_startup_bench && wayland=yes
 [ "$wayland" = yes ] && targets+=(wayland_startup_bench)
 cmake --build --preset bench --target "${targets[@]}" -j"$(nproc)"
 bin=build/bench/bin
