@@ -6,6 +6,7 @@ memo and follows the focus, while the program runs as users start it.
     accessibility_test.py PROGRAM FORM CPUID_READING XDRIVE BROKEN_FORM_PROGRAM [unittest arguments]
 
 Bus, ErrorBox: on an X screen whose accessibility bus is up (with-a11y-bus.sh).
+DenseScreen: the same at 192 dpi.
 Desktop: the same, under a window manager that minimises and restores.
 NoBus: on a screen without one; the program must not even load the module.
 """
@@ -104,16 +105,30 @@ def wait_for_window(title):
     subprocess.run([XDRIVE, "wait", title], check=True)
 
 
+def linked_libraries(program):
+    """The names of the libraries the loader brings in with the program itself."""
+    listing = subprocess.run(["ldd", program], check=True, capture_output=True, text=True).stdout
+    return {line.split()[0] for line in listing.splitlines() if line.strip()}
+
+
 class NoBus(unittest.TestCase):
-    """Without an accessibility bus the module stays on the disk."""
+    """Without an accessibility bus the module stays on the disk, and with it
+    ATK and whatever else only the module brings in. FLTK 1.4 links D-Bus and
+    GLib itself (through its Wayland and Pango parts): those the program maps
+    with or without a bus, so only what it does not link is looked for."""
 
     def start_and_look(self):
         form, _ = read_form(FORM)
+        linked = linked_libraries(PROGRAM)
+        looked_for = [name for name in (MODULE, "libatk", "libdbus", "libglib")
+                      if not any(library.startswith(name) for library in linked)]
+        self.assertIn(MODULE, looked_for)
+        self.assertIn("libatk", looked_for)
         process = start_program()
         try:
             wait_for_window(form["caption"])
             loaded = {line.split()[-1] for line in mapped_files(process.pid).splitlines()
-                      if any(name in line for name in (MODULE, "libatk", "libdbus", "libglib"))}
+                      if any(name in line for name in looked_for)}
             self.assertEqual(loaded, set())
         finally:
             self.assertEqual(stop_program(process, form["caption"]), ("", 0))
@@ -276,6 +291,47 @@ class ProgramWindow(Client):
         # Closed with the module loaded, it ends as it always does, and quietly.
         self.assertEqual(stop_program(self.process, self.form["caption"]), ("", 0))
 
+
+
+def window_geometry(title):
+    """Where the X server has the window of this title: x, y, width, height in pixels."""
+    listing = subprocess.run(["xwininfo", "-name", title], check=True, capture_output=True, text=True).stdout
+    values = {}
+    for key, name in (("Absolute upper-left X", "x"), ("Absolute upper-left Y", "y"), ("Width", "width"),
+                      ("Height", "height")):
+        values[name] = int(re.search(rf"^\s*{key}:\s*(-?\d+)", listing, re.M).group(1))
+    return values
+
+
+class DenseScreen(ProgramWindow):
+    """On a screen of 192 dpi a reader is told where things are in the
+    screen's pixels, where the window is twice its described size: whoever
+    scales it, the program or (FLTK 1.4) the toolkit."""
+
+    def setUp(self):
+        subprocess.run(["xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                        "Xft.dpi:\t192\n"], check=True)
+        self.addCleanup(subprocess.run, ["xprop", "-root", "-remove", "RESOURCE_MANAGER"], check=True)
+        super().setUp()
+
+    def test_extents_are_the_screens_pixels(self):
+        bounds = read_bounds(FORM)
+        window = window_geometry(self.form["caption"])
+        frame_box = self.frame.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        self.assertEqual((frame_box.x, frame_box.y, frame_box.width, frame_box.height),
+                         (window["x"], window["y"], window["width"], window["height"]))
+        for child, name in ((self.button, "TButton"), (self.memo, "TMemo")):
+            control = bounds[next(c["name"] for c in self.controls if c["class"] == name)]
+            box = child.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+            for got, expected in ((box.x - frame_box.x, 2 * control[0]), (box.y - frame_box.y, 2 * control[1]),
+                                  (box.width, 2 * control[2]), (box.height, 2 * control[3])):
+                self.assertLessEqual(abs(got - expected), 1, (name, got, expected))
+        memo_box = self.memo.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        x, y, width, height = self.memo.queryText().getCharacterExtents(0, self.pyatspi.DESKTOP_COORDS)
+        self.assertTrue(memo_box.x <= x and x + width <= memo_box.x + memo_box.width, (x, width))
+        self.assertTrue(memo_box.y <= y and y + height <= memo_box.y + memo_box.height, (y, height))
+        # The font at twice its size too: a letter as tall as at 96 dpi twice over.
+        self.assertGreaterEqual(height, 2 * 11)
 
 
 class Bus(ProgramWindow):

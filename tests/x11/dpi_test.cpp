@@ -1,6 +1,8 @@
 // The main window on screens of several densities: the description is laid
 // out at 96 pixels per inch, the screen says how many it has.
+#include "ChildProcess.h"
 #include "MainWindowFixture.h"
+#include "ToolkitLine.h"
 #include "XScreen.h"
 #include "classes/Application.h"
 
@@ -22,6 +24,19 @@ Box Scaled(const Box& b, int dpi)
 {
     return {Scaled(b.left, dpi), Scaled(b.top, dpi), Scaled(b.width, dpi), Scaled(b.height, dpi)};
 }
+
+// A control's own frame and focus box: drawn in whole pixels by FLTK 1.3
+// whatever the density; FLTK 1.4 scales them with everything else, which
+// keeps their look at every density.
+int FrameLength(int pixels, int dpi)
+{
+    return toolkit_line::kScalesItself ? Scaled(pixels, dpi) : pixels;
+}
+
+// FLTK 1.4 places and sizes a window in whole units of its own, so the
+// outer frame may come a pixel off: half a unit at a factor such as 1.5, or
+// around a window manager's frame an odd number of pixels thick at 2.
+const int kPlacing = toolkit_line::kScalesItself ? 1 : 0;
 
 void ExpectNear(const Box& actual, const Box& expected, int tolerance, const char* what)
 {
@@ -77,14 +92,14 @@ TEST_F(DpiTest, WindowControlsAndFontFollowXftDpi)
         resources_.Set("Xcursor.size:\t24\nXft.dpi:\t" + std::to_string(dpi) + "\nXft.antialias:\t1\n");
         Open();
         ASSERT_TRUE(Form1);
-        EXPECT_EQ(Form1->ScreenDpi(), dpi);
+        EXPECT_EQ(Form1->ScreenDpi(), toolkit_line::FormDpiOn(dpi));
 
         const auto frame = x.Frame(window_); // the window itself when no window manager frames it
         const Box expectedFrame = Scaled(DescribedBounds("Form1"), dpi);
-        EXPECT_EQ(frame.x, expectedFrame.left);
-        EXPECT_EQ(frame.y, expectedFrame.top);
-        EXPECT_EQ(frame.width, expectedFrame.width);
-        EXPECT_EQ(frame.height, expectedFrame.height);
+        EXPECT_NEAR(frame.x, expectedFrame.left, kPlacing);
+        EXPECT_NEAR(frame.y, expectedFrame.top, kPlacing);
+        EXPECT_NEAR(frame.width, expectedFrame.width, kPlacing);
+        EXPECT_NEAR(frame.height, expectedFrame.height, kPlacing);
 
         const Box button = Scaled(DescribedBounds("Button1"), dpi);
         const Box memo = Scaled(DescribedBounds("Memo1"), dpi);
@@ -93,10 +108,14 @@ TEST_F(DpiTest, WindowControlsAndFontFollowXftDpi)
         // The memo's white face, inside its sunken frame.
         const auto white = shot.Bound(shot.Whole(), [&](int px, int py) { return shot.Rgb(px, py) == 0xFFFFFF; });
         ASSERT_TRUE(white);
-        ExpectNear(*white, memo, 3, "the memo's face");
+        ExpectNear(*white, memo, FrameLength(3, dpi), "the memo's face");
 
         // Inside the raised frame and the dotted focus box within it.
-        const Box buttonFace{button.left + 4, button.top + 4, button.width - 8, button.height - 8};
+        // FLTK 1.4 draws the focus box a unit further in, at fractions of a
+        // pixel where the factor is one.
+        const int inset = toolkit_line::kScalesItself ? Scaled(5, dpi) : 4;
+        const Box buttonFace{button.left + inset, button.top + inset, button.width - 2 * inset,
+                             button.height - 2 * inset};
         const auto buttonInk = InkInside(shot, buttonFace);
         ASSERT_TRUE(buttonInk) << "no caption on the button";
         // Nothing of the caption outside the button either.
@@ -131,7 +150,7 @@ TEST_F(DpiTest, WindowControlsAndFontFollowXftDpi)
         EXPECT_EQ(lines[0], "Memo1");
         ExpectLeafLines(lines, 1);
         // The memo's far corner, past where it would be at 96 dpi.
-        ClickAt(memo.Right() - 6, memo.Bottom() - 6);
+        ClickAt(memo.Right() - FrameLength(6, dpi), memo.Bottom() - FrameLength(6, dpi));
         EXPECT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
         Close();
     }
@@ -178,7 +197,7 @@ TEST_F(DpiTest, WithoutXftDpiTheScreensSizeDecides)
     resources_.Set("Xcursor.size:\t24\n");
     Open();
     ASSERT_TRUE(Form1);
-    EXPECT_EQ(Form1->ScreenDpi(), dpi);
+    EXPECT_EQ(Form1->ScreenDpi(), toolkit_line::FormDpiOn(dpi));
     const auto frame = x.Frame(window_);
     const Box expectedFrame = Scaled(DescribedBounds("Form1"), dpi);
     EXPECT_EQ(frame.x, expectedFrame.left);
@@ -188,6 +207,31 @@ TEST_F(DpiTest, WithoutXftDpiTheScreensSizeDecides)
     ClickAt(button.Right() - 3, button.Bottom() - 3);
     ASSERT_TRUE(WaitForLineCount(9));
     ExpectLeafLines(Lines(*Form1->Memo1), 1);
+}
+
+// The program started on a screen that is already dense: the toolkit and
+// the form must not both scale it (FLTK 1.4 reads Xft.dpi itself when its
+// display opens).
+TEST_F(DpiTest, TheProgramStartedOnADenseScreenIsScaledOnce)
+{
+    using namespace std::chrono_literals;
+    if (x.FindWindow("Form1"))
+        Close(); // this process's own window, from a test before
+    for (const int dpi : {144, 192}) {
+        SCOPED_TRACE("Xft.dpi " + std::to_string(dpi));
+        resources_.Set("Xft.dpi:\t" + std::to_string(dpi) + "\n");
+        ChildProcess program(CPUIDVIEW_PATH);
+        const auto window = x.WaitForWindow("Form1", 10s);
+        ASSERT_TRUE(window);
+        // The window manager may frame it a moment after it appears.
+        const Box expected = Scaled(DescribedBounds("Form1"), dpi);
+        PumpUntil([&] { return std::abs(x.Frame(*window).width - expected.width) <= kPlacing; }, 2s);
+        const auto frame = x.Frame(*window);
+        EXPECT_NEAR(frame.width, expected.width, kPlacing);
+        EXPECT_NEAR(frame.height, expected.height, kPlacing);
+        x.RequestClose(*window);
+        EXPECT_EQ(program.WaitForExit(10s), 0);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // any size (large ones come in pieces) where it was let go, as the user's
 // own edit, and the program's lines still go after it.
 #include "MainWindowFixture.h"
+#include "ToolkitLine.h"
 #include "SampleText.h"
 #include "XdndSource.h"
 #include "classes/Application.h"
@@ -84,7 +85,7 @@ TEST_F(DropTest, CtrlZTakesTheDropBackAsItWouldAPaste)
     }
     x.Key("z", XDriver::kControl);
     ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Lines->Text().str() == "Memo1\n"; }));
-    x.Key("z", XDriver::kControl); // and redoes it
+    toolkit_line::PressRedo(x);
     ASSERT_TRUE(PumpUntil([&] { return Form1->Memo1->Lines->Text().Length() == static_cast<int>(dragged.size() + 6); }));
     ExpectMemoText(dragged + "Memo1\n");
 }

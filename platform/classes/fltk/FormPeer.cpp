@@ -9,6 +9,7 @@
 #include "Icon.h"
 #include "Peer.h"
 #include "Style.h"
+#include "ToolkitInternals.h"
 #include "x11/Connection.h"
 #include "x11/Frame.h"
 
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <optional>
 #include <string>
 
 namespace fltk_backend {
@@ -118,7 +121,7 @@ public:
         if (managed) {
             // Asked before mapping, so that the window appears where and as
             // large as it should, without a jump.
-            extents_ = AskFrameExtents(kFrameWait).value_or(FrameExtents{});
+            extents_ = InToolkitUnits(AskFrameExtents(kFrameWait).value_or(FrameExtents{}));
             client_ = ClientFor(outer_, extents_);
             window_.Place(client_);
         }
@@ -150,17 +153,35 @@ private:
     // it is mapped and when it is moved, so it may take a second step.
     void CorrectFrame()
     {
-        auto frame = WaitForFrame(window_, kFrameWait * 2);
+        auto frame = InToolkitUnits(WaitForFrame(window_, kFrameWait * 2));
         for (int step = 0; frame && step < 3 && !SameBounds(*frame, outer_); ++step) {
             client_ = {client_.left + outer_.left - frame->left, client_.top + outer_.top - frame->top,
                        std::max(1, client_.width + outer_.width - frame->width),
                        std::max(1, client_.height + outer_.height - frame->height)};
             window_.Place(client_);
-            frame = WaitForFrame(window_, kFrameWait, frame);
+            frame = InToolkitUnits(WaitForFrame(window_, kFrameWait, pixels_));
         }
         // Later changes of the bounds keep to what this window manager does.
         extents_ = {client_.left - outer_.left, outer_.width - client_.width - (client_.left - outer_.left),
                     client_.top - outer_.top, outer_.height - client_.height - (client_.top - outer_.top)};
+    }
+
+    // The window manager measures its frame in the screen's pixels; the
+    // toolkit places windows in its own units (see PixelsPerToolkitUnit).
+    static int InToolkitUnits(int pixels) { return static_cast<int>(std::lround(pixels / PixelsPerToolkitUnit())); }
+
+    static FrameExtents InToolkitUnits(const FrameExtents& e)
+    {
+        return {InToolkitUnits(e.left), InToolkitUnits(e.right), InToolkitUnits(e.top), InToolkitUnits(e.bottom)};
+    }
+
+    std::optional<backend::Bounds> InToolkitUnits(const std::optional<backend::Bounds>& frame)
+    {
+        pixels_ = frame;
+        if (!frame)
+            return frame;
+        return backend::Bounds{InToolkitUnits(frame->left), InToolkitUnits(frame->top), InToolkitUnits(frame->width),
+                               InToolkitUnits(frame->height)};
     }
 
     mutable FormWindow window_; // the toolkit's queries are not const
@@ -169,6 +190,7 @@ private:
     backend::Bounds outer_;
     backend::Bounds client_;  // what was asked of the toolkit for the client area
     FrameExtents extents_;    // the window manager's frame, as last known
+    std::optional<backend::Bounds> pixels_; // the frame last measured, in the screen's pixels
     std::unique_ptr<BusPresence> accessible_ = MakeAccessibleFrame(window_);
 };
 

@@ -1,6 +1,7 @@
 // Implements: the memo (backend::MemoPeer): an editor the program appends
-// lines to outside the user's undo, the X paste and drop of any size, undo,
-// Tab left to focus. Does not: wrap lines or show scroll bars.
+// lines to outside the user's undo, the X paste and drop of any size, undo
+// (and redo where the toolkit keeps a history), Tab left to focus. Does
+// not: wrap lines or show scroll bars.
 
 #include "backend/Backend.h"
 #include "backend/LineStarts.h"
@@ -38,6 +39,10 @@ public:
         Rebind(FL_Insert, FL_SHIFT, &MemoEditor::PasteClipboard);
         Rebind('z', FL_CTRL, &MemoEditor::Undo);
         Rebind('/', FL_CTRL, &MemoEditor::Undo);
+        if (ToolkitRedoes()) {
+            Rebind('y', FL_CTRL, &MemoEditor::Redo);
+            Rebind('z', FL_CTRL | FL_SHIFT, &MemoEditor::Redo);
+        }
         ServeLargeSelections(); // what the user copies from here may be any size
         // The toolkit moves the caret along under a drag; the text goes where it is let go.
         AcceptTextDrops(
@@ -47,6 +52,7 @@ public:
 
     ~MemoEditor() override
     {
+        pieces_.Detach();
         ForgetTextDrops(*this);
         ForgetSelectionRequests(this);
         buffer(nullptr);
@@ -67,6 +73,14 @@ public:
     }
 
     GrowingTextBuffer& Buffer() { return buffer_; }
+
+    void Font(const ResolvedFont& f)
+    {
+        textfont(f.face);
+        textsize(f.size);
+        textcolor(f.color);
+        pieces_.Font(f.face, f.size, f.color);
+    }
 
     // Brings the last line of text into view, without moving the caret, when
     // the editor is next drawn: the toolkit re-measures the visible lines at
@@ -125,9 +139,26 @@ private:
         return 1;
     }
 
-    // The toolkit's paste fails on large selections from other programs
-    // (they come in pieces), so those are received here; what this program
-    // copied itself the toolkit still pastes from its own copy.
+    // The toolkit's own redo, where it keeps a history of edits.
+    static int Redo(int, Fl_Text_Editor* editor)
+    {
+        editor->buffer()->unselect();
+        int caret = editor->insert_position();
+        const bool redone = RedoEdit(*editor->buffer(), caret);
+        editor->insert_position(caret);
+        editor->show_insert_position();
+        if (redone)
+            ReportUserEdit(*editor);
+        return 1;
+    }
+
+    // Other programs' text is received here, on both toolkit lines; what
+    // this program copied itself the toolkit pastes from its own copy.
+    // FLTK 1.3's paste fails on large selections (they come in pieces).
+    // FLTK 1.4's takes those, but loses the text of an owner that offers
+    // only Latin-1 (STRING), keeps the CR and NUL of text copied in Windows
+    // programs, and 10 MB pasted over a selection in the middle of the text
+    // did not arrive whole.
     void Paste(Selection selection)
     {
         if (SelectionOwnedHere(selection)) {
@@ -155,6 +186,7 @@ private:
     }
 
     GrowingTextBuffer buffer_;
+    TextPieces pieces_{*this, buffer_}; // long lines measured and drawn a piece at a time
     bool scrollToEnd_ = false;
 };
 
@@ -173,10 +205,7 @@ public:
 
     void SetFont(const TFont& font) override
     {
-        const ResolvedFont f = ResolveFont(font);
-        widget_.textfont(f.face);
-        widget_.textsize(f.size);
-        widget_.textcolor(f.color);
+        widget_.Font(ResolveFont(font));
     }
 
     // Positions are the buffer's own: bytes, one for a line break.

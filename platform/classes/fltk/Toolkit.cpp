@@ -4,6 +4,7 @@
 
 #include "backend/Backend.h"
 
+#include "ToolkitInternals.h"
 #include "accessibility/Loader.h"
 #include "runtime/Exception.h"
 #include "x11/Connection.h"
@@ -59,5 +60,5 @@ void backend::WaitMessage()
 // One screen: wherever the frame is, it is on that screen.
 int backend::ScreenDpiAt(const Bounds&)
 {
-    return fltk_backend::ScreenDpi();
+    return fltk_backend::DpiLeftAfterToolkitScaling(fltk_backend::ScreenDpi());
 }

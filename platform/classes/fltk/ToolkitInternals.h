@@ -1,24 +1,33 @@
-// Assumes FLTK 1.3: 1.3.8 (Debian 12) and 1.3.11 (Debian 13). FLTK 1.4
-// (1.4.3, also in Debian 13) is not assumed: its version of these goes here.
-// Implements: every use of the toolkit past its public interface: options,
-// the long-text driver, the growing buffer, the editor's view, the
-// selection window. Does not: make X requests (x11/ does).
+// Implements: what the backend asks of the toolkit past its public
+// interface: options, the X display handed over, long text, the growing
+// buffer, the editor's view, the selection window, and what one toolkit
+// line does itself that the other leaves to the backend. One file per line
+// implements it: ToolkitInternals13.cpp (FLTK 1.3) and
+// ToolkitInternals14.cpp (FLTK 1.4); CMake builds the one for the FLTK it
+// finds. Does not: make X requests (x11/ does).
 #pragma once
 
+#include <FL/Enumerations.H>
 #include <FL/Fl_Text_Buffer.H>
 
 #include <string>
 #include <string_view>
 
 class Fl_Text_Display;
+typedef struct _XDisplay Display;
 
 namespace fltk_backend {
 
 // The toolkit's options are its built-in defaults, set when the library is
 // loaded: there is nothing to call for them.
 
+// Has the toolkit use the X connection the backend opened, before it opens
+// one of its own.
+void HandDisplayToToolkit(Display* display);
+
 // Makes the screen measure and draw long strings in pieces, drawing only
-// the pieces that can be seen. Once the display is open.
+// the pieces that can be seen (FLTK 1.3; on 1.4 each view does it, see
+// TextPieces). Once the display is open.
 void DrawLongTextInPieces();
 
 // The toolkit's buffer keeps a gap of fixed size for insertions, so a long
@@ -52,6 +61,30 @@ private:
     static constexpr int kMinimumGap = 1024;
 };
 
+// Keeps one view from measuring or drawing a long run of text at once.
+// FLTK 1.3 needs nothing of it here: DrawLongTextInPieces does it for the
+// whole screen. FLTK 1.4 keeps its drawing drivers to itself, and Pango
+// counts a run's width in 32-bit fixed point (about 2 million pixels), so
+// there the view is given styles that all look alike and change every few
+// hundred bytes: it measures and draws a style's run as one string.
+class TextPieces {
+public:
+    TextPieces(Fl_Text_Display& view, GrowingTextBuffer& text);
+    ~TextPieces();
+    TextPieces(const TextPieces&) = delete;
+    TextPieces& operator=(const TextPieces&) = delete;
+
+    // The view's font, size and colour, as its text is to have them.
+    void Font(Fl_Font face, Fl_Fontsize size, Fl_Color color);
+
+    // Leaves the view, before it and its buffer part.
+    void Detach();
+
+private:
+    struct State;
+    State* state_ = nullptr;
+};
+
 // Scrolls the view so that its last line is the bottom one shown (or the
 // first line the top one, for a short text), leaving the caret where it is.
 void ScrollToLastLine(Fl_Text_Display& view);
@@ -60,6 +93,27 @@ void ScrollToLastLine(Fl_Text_Display& view);
 // to the point (x, y), ending any selecting by dragging that the press there
 // began.
 void PlaceCaretAt(Fl_Text_Display& view, int x, int y);
+
+// Whether the toolkit keeps a history of edits with a redo of its own
+// (FLTK 1.4). FLTK 1.3 keeps the last edit only: undoing it again is its
+// redo, and there is no redo key to bind.
+bool ToolkitRedoes();
+
+// Brings back what the last undo took back, where the toolkit can; the
+// caret goes where the edit leaves it. Whether anything changed.
+bool RedoEdit(Fl_Text_Buffer& buffer, int& caret);
+
+// The density left for the program to lay its windows out by, once the
+// toolkit has been told the screen's: FLTK 1.3 draws in the screen's pixels
+// and leaves it all to the program; FLTK 1.4 scales everything it draws by
+// the screen's factor itself, so it is given screenDpi / 96 and the program
+// lays out at 96.
+int DpiLeftAfterToolkitScaling(int screenDpi);
+
+// The screen's pixels to one of the toolkit's units: 1 on FLTK 1.3, the
+// factor it scales by on 1.4. What the X server reports (a window manager's
+// frame) is in pixels; the toolkit places windows in its units.
+double PixelsPerToolkitUnit();
 
 // The X window the toolkit owns selections with; 0 until it has one.
 unsigned long ToolkitSelectionWindow();

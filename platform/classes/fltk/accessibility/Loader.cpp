@@ -6,6 +6,7 @@
 #include "Loader.h"
 
 #include "backend/Backend.h"
+#include "fltk/ToolkitInternals.h"
 #include "fltk/x11/AccessibilityBus.h"
 
 #include <dlfcn.h>
@@ -100,7 +101,7 @@ void StartAccessibility()
     if (!library)
         return;
     if (const auto start = reinterpret_cast<AccessibilityStart>(dlsym(library, kAccessibilityStartSymbol)))
-        publisher = start(backend::ProgramName().c_str());
+        publisher = start(backend::ProgramName().c_str(), &PixelsPerToolkitUnit);
 }
 
 std::unique_ptr<BusPresence> MakeAccessibleFrame(Fl_Window& window)

@@ -35,9 +35,13 @@ protected:
     ~WidgetPublisher() = default;
 };
 
+// The screen's pixels to one of the toolkit's units (1 where the toolkit
+// draws in pixels): a screen reader is told where things are in pixels.
+using PixelsPerToolkitUnitQuery = double (*)();
+
 // The module's one entry point, looked up by name once it is loaded: null
 // (and nothing printed) when the bus cannot be joined.
-using AccessibilityStart = WidgetPublisher* (*)(const char* programName);
+using AccessibilityStart = WidgetPublisher* (*)(const char* programName, PixelsPerToolkitUnitQuery pixelsPerUnit);
 inline constexpr const char* kAccessibilityStartSymbol = "cpuidview_accessibility_start";
 inline constexpr const char* kAccessibilityModuleFile = "libcpuidview_accessibility.so";
 

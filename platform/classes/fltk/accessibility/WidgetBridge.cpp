@@ -15,6 +15,7 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -27,6 +28,17 @@ namespace {
 namespace a11y = accessibility;
 
 a11y::AtkSide* atkSide = nullptr;
+PixelsPerToolkitUnitQuery pixelsPerUnit = nullptr;
+
+// Where the toolkit scales what it draws, its units made the screen's pixels.
+a11y::Rect InPixels(const a11y::Rect& r)
+{
+    const double scale = pixelsPerUnit ? pixelsPerUnit() : 1.0;
+    if (scale == 1.0)
+        return r;
+    const auto at = [scale](int units) { return static_cast<int>(std::lround(units * scale)); };
+    return {at(r.x), at(r.y), at(r.x + r.width) - at(r.x), at(r.y + r.height) - at(r.y)};
+}
 
 class WidgetNode;
 std::unordered_map<const Fl_Widget*, WidgetNode*> nodes;
@@ -105,7 +117,7 @@ public:
                 r.x += window->x();
                 r.y += window->y();
             }
-        return r;
+        return InPixels(r);
     }
 
     bool Showing() const override
@@ -266,6 +278,7 @@ public:
             bounds.x += window->x();
             bounds.y += window->y();
         }
+        bounds = InPixels(bounds);
         return true;
     }
 
@@ -313,10 +326,12 @@ public:
 } // namespace
 } // namespace fltk_backend
 
-extern "C" fltk_backend::WidgetPublisher* cpuidview_accessibility_start(const char* programName)
+extern "C" fltk_backend::WidgetPublisher* cpuidview_accessibility_start(
+    const char* programName, fltk_backend::PixelsPerToolkitUnitQuery pixelsPerToolkitUnit)
 {
     using namespace fltk_backend;
     static Publisher publisher;
+    pixelsPerUnit = pixelsPerToolkitUnit;
     if (!atkSide) {
         atkSide = accessibility::StartAtkSide(programName);
         if (!atkSide)

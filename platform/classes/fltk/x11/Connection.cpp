@@ -60,7 +60,7 @@ bool OpenDisplay(std::string& why)
         why = failure = std::string("Cannot open the X display \"") + name + "\"";
         return false;
     }
-    fl_open_display(display);
+    HandDisplayToToolkit(display);
     DrawLongTextInPieces();
     // A held key then repeats as presses alone, with no release between
     // them that the toolkit would have to recognise as part of a repeat.

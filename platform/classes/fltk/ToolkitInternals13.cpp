@@ -1,5 +1,9 @@
+// Assumes FLTK 1.3: 1.3.8 (Debian 12) and 1.3.11 (Debian 13); built only
+// when CMake finds a 1.3 toolkit (ToolkitInternals14.cpp is FLTK 1.4's).
 // Implements: what ToolkitInternals.h offers, through the toolkit's
-// private and protected members and its internal X declarations. Does not:
+// private and protected members and its internal X declarations: the
+// options, the display handed over, long text drawn in pieces by a driver
+// of our own, the growing buffer, the view, the selection window. Does not:
 // make X requests; it reads one of the toolkit's X variables.
 
 #include "ToolkitInternals.h"
@@ -149,6 +153,11 @@ struct TextViewMembers : Fl_Text_Display {
 
 } // namespace
 
+void HandDisplayToToolkit(Display* display)
+{
+    fl_open_display(display);
+}
+
 void DrawLongTextInPieces()
 {
     // Never destroyed: the display may draw for as long as the program runs.
@@ -182,8 +191,11 @@ void GrowingTextBuffer::Append(std::string_view first, std::string_view text)
         reallocate_with_gap(at, added + mPreferredGapSize);
     else if (at != mGapStart)
         move_gap(at);
-    std::memcpy(mBuf + at, first.data(), first.size());
-    std::memcpy(mBuf + at + first.size(), text.data(), text.size());
+    // An empty view may hold no pointer at all, which memcpy must not get.
+    if (!first.empty())
+        std::memcpy(mBuf + at, first.data(), first.size());
+    if (!text.empty())
+        std::memcpy(mBuf + at + first.size(), text.data(), text.size());
     mGapStart += added;
     mLength += added;
     update_selections(at, 0, added);
@@ -216,6 +228,12 @@ void GrowingTextBuffer::ForgetUndo()
 
 // --- The editor's view -------------------------------------------------------
 
+// The screen's driver draws every view in pieces.
+TextPieces::TextPieces(Fl_Text_Display&, GrowingTextBuffer&) {}
+TextPieces::~TextPieces() = default;
+void TextPieces::Font(Fl_Font, Fl_Fontsize, Fl_Color) {}
+void TextPieces::Detach() {}
+
 void ScrollToLastLine(Fl_Text_Display& view)
 {
     const int lines = TextViewMembers::Newlines(view) + 1; // newline count + the line after the last one
@@ -230,6 +248,30 @@ void PlaceCaretAt(Fl_Text_Display& view, int x, int y)
     TextViewMembers::DragType(view) = Fl_Text_Display::DRAG_NONE;
     view.buffer()->unselect();
     view.insert_position(TextViewMembers::CaretPositionAt(view, x, y));
+}
+
+// --- Redo -------------------------------------------------------------------
+
+bool ToolkitRedoes()
+{
+    return false;
+}
+
+bool RedoEdit(Fl_Text_Buffer&, int&)
+{
+    return false;
+}
+
+// --- Scaling ----------------------------------------------------------------
+
+int DpiLeftAfterToolkitScaling(int screenDpi)
+{
+    return screenDpi;
+}
+
+double PixelsPerToolkitUnit()
+{
+    return 1.0;
 }
 
 // --- The selection window ----------------------------------------------------

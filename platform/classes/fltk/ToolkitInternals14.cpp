@@ -1,0 +1,325 @@
+// Assumes FLTK 1.4: 1.4.3 (Debian 13), built with X11 and Wayland and
+// drawing with Cairo and Pango; built only when CMake finds a 1.4 toolkit
+// (ToolkitInternals13.cpp is FLTK 1.3's).
+// Implements: what ToolkitInternals.h offers, through the toolkit's
+// private and protected members and its internal X declarations: the
+// options, the display handed over, long lines in pieces through the view's
+// styles, scaling, the growing buffer, the view, redo and the selection
+// window. Does not: make X requests; it reads one of the toolkit's X
+// variables. Nor a drawing driver of our own: the toolkit's drivers are no
+// longer public.
+
+#include "ToolkitInternals.h"
+
+// The window the toolkit owns selections with is one of its internals.
+#define FL_INTERNALS
+#include <FL/Fl.H>
+#include <FL/Fl_Text_Display.H>
+#include <FL/Fl_Window.H>
+#include <FL/platform.H>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace fltk_backend {
+namespace {
+
+// --- The options -------------------------------------------------------------
+// The toolkit reads its options from settings files the first time any of
+// them is asked for (every focus change does), and writes those files back,
+// creating them and their folders, when they lack the options. The program
+// reads no setting and writes no file, so the options are the toolkit's
+// built-in defaults, given before anything asks for them.
+
+unsigned char* OptionsReadFlag();
+unsigned char (*OptionValues())[Fl::OPTION_LAST];
+
+// The options and the flag that says they have been read are private to the
+// toolkit's class; naming them in an explicit instantiation is the one
+// standard way to reach them.
+template <unsigned char* Flag, unsigned char (*Values)[Fl::OPTION_LAST]>
+struct ToolkitOptions {
+    friend unsigned char* OptionsReadFlag() { return Flag; }
+    friend unsigned char (*OptionValues())[Fl::OPTION_LAST] { return Values; }
+};
+template struct ToolkitOptions<&Fl::options_read_, &Fl::options_>;
+
+struct BuiltInOptions {
+    BuiltInOptions()
+    {
+        unsigned char (&values)[Fl::OPTION_LAST] = *OptionValues();
+        values[Fl::OPTION_ARROW_FOCUS] = 0;
+        values[Fl::OPTION_VISIBLE_FOCUS] = 1;
+        values[Fl::OPTION_DND_TEXT] = 1;
+        values[Fl::OPTION_SHOW_TOOLTIPS] = 1;
+        values[Fl::OPTION_FNFC_USES_GTK] = 1;
+        values[Fl::OPTION_FNFC_USES_ZENITY] = 1;
+        values[Fl::OPTION_FNFC_USES_KDIALOG] = 1;
+        values[Fl::OPTION_PRINTER_USES_GTK] = 1;
+        values[Fl::OPTION_SHOW_SCALING] = 1;
+        values[Fl::OPTION_SIMPLE_ZOOM_SHORTCUT] = 0;
+        *OptionsReadFlag() = 1;
+    }
+};
+
+// Set when the library is loaded: before the first window, message box or
+// focus change can ask for an option.
+const BuiltInOptions builtInOptions;
+
+// --- The editor's view -------------------------------------------------------
+// The view's protected members, named through a class derived from it: a
+// pointer to a member formed so is the view's own, and reaches that member
+// in any view.
+struct TextViewMembers : Fl_Text_Display {
+    static int Newlines(const Fl_Text_Display& view) { return view.*&TextViewMembers::mNBufferLines; }
+    static int VisibleLines(const Fl_Text_Display& view) { return view.*&TextViewMembers::mNVisibleLines; }
+    static int TopLine(const Fl_Text_Display& view) { return view.*&TextViewMembers::mTopLineNum; }
+    static int& DragType(Fl_Text_Display& view) { return view.*&TextViewMembers::dragType; }
+    static int CaretPositionAt(const Fl_Text_Display& view, int x, int y)
+    {
+        return (view.*&TextViewMembers::xy_to_position)(x, y, CURSOR_POS);
+    }
+};
+
+} // namespace
+
+void HandDisplayToToolkit(Display* display)
+{
+    fl_x11_use_display(display);
+}
+
+// Each view draws its long lines in pieces itself (TextPieces).
+void DrawLongTextInPieces() {}
+
+// --- The growing text buffer -------------------------------------------------
+
+GrowingTextBuffer::GrowingTextBuffer() : Fl_Text_Buffer(0, kMinimumGap) {}
+
+GrowingTextBuffer::~GrowingTextBuffer()
+{
+    ForgetUndo();
+}
+
+void GrowingTextBuffer::Append(std::string_view first, std::string_view text)
+{
+    const int added = static_cast<int>(first.size() + text.size());
+    if (added == 0)
+        return;
+    mPreferredGapSize = std::max(kMinimumGap, length() / 2);
+    const int at = mLength;
+    call_predelete_callbacks(at, 0);
+    if (added > mGapEnd - mGapStart)
+        reallocate_with_gap(at, added + mPreferredGapSize);
+    else if (at != mGapStart)
+        move_gap(at);
+    // An empty view may hold no pointer at all, which memcpy must not get.
+    if (!first.empty())
+        std::memcpy(mBuf + at, first.data(), first.size());
+    if (!text.empty())
+        std::memcpy(mBuf + at + first.size(), text.data(), text.size());
+    mGapStart += added;
+    mLength += added;
+    update_selections(at, 0, added);
+    mCursorPosHint = at + added;
+    call_modify_callbacks(at, 0, added, 0, nullptr);
+}
+
+void GrowingTextBuffer::CopyTo(int start, int end, std::string& text) const
+{
+    text.reserve(text.size() + static_cast<std::size_t>(end - start));
+    if (start < mGapStart)
+        text.append(mBuf + start, static_cast<std::size_t>(std::min(end, mGapStart) - start));
+    if (end > mGapStart) {
+        const int from = std::max(start, mGapStart);
+        text.append(mBuf + from + (mGapEnd - mGapStart), static_cast<std::size_t>(end - from));
+    }
+}
+
+void GrowingTextBuffer::Replace(const char* text)
+{
+    Fl_Text_Buffer::text(text);
+    ForgetUndo();
+}
+
+void GrowingTextBuffer::ForgetUndo()
+{
+    canUndo(0);
+    canUndo(1);
+}
+
+// --- The editor's view -------------------------------------------------------
+
+// Once the text has a long line: a style for each byte of the text, two
+// styles that look the same taking turns every kPiece bytes of the text's
+// position, kept so about every edit. Runs away from the latest edits may
+// come out longer where edits met, but never more than a few pieces: each
+// edit restyles a piece either side. Until then the view has no styles, and
+// a text of short lines costs no more memory than its bytes.
+struct TextPieces::State {
+    State(Fl_Text_Display& view, GrowingTextBuffer& text) : view(view), text(text)
+    {
+        styles.canUndo(0);
+        text.add_modify_callback(&State::Modified, this);
+    }
+
+    ~State() { text.remove_modify_callback(&State::Modified, this); }
+
+    static char StyleAt(int position) { return static_cast<char>('A' + ((position / kPiece) & 1)); }
+
+    // The styles from `from` for `count` bytes of text, in place of the
+    // `replaced` styles there were.
+    void Restyle(int from, int replaced, int count)
+    {
+        pattern.clear();
+        for (int at = from; at < from + count; ++at)
+            pattern += StyleAt(at);
+        if (replaced == 0 && from == styles.length())
+            styles.Append({}, pattern);
+        else
+            styles.replace(from, from + replaced, pattern.c_str(), count);
+    }
+
+    // Whether a line from the one holding `from` to the one holding `to` is long.
+    bool LongLineBetween(int from, int to) const
+    {
+        for (int start = text.line_start(from); start <= to;) {
+            const int end = text.line_end(start);
+            if (end - start > kLongLine)
+                return true;
+            if (end >= text.length())
+                break;
+            start = end + 1;
+        }
+        return false;
+    }
+
+    void Activate()
+    {
+        active = true;
+        Restyle(0, 0, text.length());
+        view.highlight_data(&styles, table, 2, 'A', nullptr, nullptr);
+    }
+
+    static void Modified(int position, int inserted, int deleted, int, const char*, void* data)
+    {
+        auto& self = *static_cast<State*>(data);
+        if (inserted == 0 && deleted == 0)
+            return;
+        if (!self.active) {
+            if (self.LongLineBetween(position, position + inserted))
+                self.Activate();
+            return;
+        }
+        const int length = self.text.length();
+        if (deleted == 0 && position + inserted == length && position == self.styles.length()) {
+            self.Restyle(position, 0, inserted); // appended: the pattern goes on as it was
+            return;
+        }
+        // The window of text restyled, [from, to) after the edit, was
+        // [from, to - inserted + deleted) before it.
+        const int from = std::max(0, position - kPiece);
+        const int to = std::min(length, position + inserted + kPiece);
+        const int replaced = std::min(self.styles.length(), to - inserted + deleted) - from;
+        self.Restyle(from, std::max(0, replaced), to - from);
+    }
+
+    Fl_Text_Display& view;
+    GrowingTextBuffer& text;
+    GrowingTextBuffer styles;
+    Fl_Text_Display::Style_Table_Entry table[2] = {};
+    std::string pattern;
+    bool active = false;
+
+    static constexpr int kPiece = 256;
+    // Far below where the widths wrap, and short enough to draw at once.
+    static constexpr int kLongLine = 4096;
+};
+
+TextPieces::TextPieces(Fl_Text_Display& view, GrowingTextBuffer& text) : state_(new State(view, text)) {}
+
+TextPieces::~TextPieces()
+{
+    Detach();
+}
+
+void TextPieces::Font(Fl_Font face, Fl_Fontsize size, Fl_Color color)
+{
+    if (!state_)
+        return;
+    for (auto& entry : state_->table)
+        entry = {color, face, size, 0, 0};
+    if (!state_->active)
+        return;
+    // The view measures its lines by the styles' fonts when it is given them.
+    state_->view.highlight_data(&state_->styles, state_->table, 2, 'A', nullptr, nullptr);
+    state_->view.redraw();
+}
+
+void TextPieces::Detach()
+{
+    if (!state_)
+        return;
+    // The view keeps a style buffer to the end of its life: one that is never
+    // destroyed, and empty, in place of ours.
+    static auto* const none = new Fl_Text_Buffer(0, 0);
+    if (state_->active)
+        state_->view.highlight_data(none, state_->table, 0, 'A', nullptr, nullptr);
+    delete state_;
+    state_ = nullptr;
+}
+
+void ScrollToLastLine(Fl_Text_Display& view)
+{
+    const int lines = TextViewMembers::Newlines(view) + 1; // newline count + the line after the last one
+    const int visible = std::max(1, TextViewMembers::VisibleLines(view));
+    const int top = std::max(1, lines - visible + 1);
+    if (top != TextViewMembers::TopLine(view))
+        view.scroll(top, 0);
+}
+
+void PlaceCaretAt(Fl_Text_Display& view, int x, int y)
+{
+    TextViewMembers::DragType(view) = Fl_Text_Display::DRAG_NONE;
+    view.buffer()->unselect();
+    view.insert_position(TextViewMembers::CaretPositionAt(view, x, y));
+}
+
+// --- Redo -------------------------------------------------------------------
+
+bool ToolkitRedoes()
+{
+    return true;
+}
+
+bool RedoEdit(Fl_Text_Buffer& buffer, int& caret)
+{
+    return buffer.redo(&caret) != 0;
+}
+
+// --- Scaling ----------------------------------------------------------------
+
+// The toolkit takes its factor from Xft.dpi once, when the display opens;
+// the program reads the density afresh for each window, so a window opened
+// after the user changed it follows the change, and the toolkit is told.
+int DpiLeftAfterToolkitScaling(int screenDpi)
+{
+    const float factor = static_cast<float>(screenDpi) / 96.0f;
+    if (Fl::screen_scale(0) != factor)
+        Fl::screen_scale(0, factor);
+    return 96;
+}
+
+double PixelsPerToolkitUnit()
+{
+    return Fl::screen_scale(0);
+}
+
+// --- The selection window ----------------------------------------------------
+
+unsigned long ToolkitSelectionWindow()
+{
+    return fl_message_window;
+}
+
+} // namespace fltk_backend
