@@ -37,9 +37,24 @@ if(WIN32)
     return()
 endif()
 
+# A package is built for the Debian release it is built on, its Depends
+# being that release's library packages (Debian 13 renamed some of them and
+# has newer run-times), so its version names the release: 1.0~deb12 sorts
+# before 1.0~deb13, and both before a plain 1.0.
+set(CPUIDVIEW_DEBIAN_RELEASE_SUFFIX "")
+if(EXISTS /etc/os-release)
+    file(STRINGS /etc/os-release os_release_id REGEX "^ID=")
+    file(STRINGS /etc/os-release os_release_version REGEX "^VERSION_ID=")
+    string(REGEX REPLACE "^ID=\"?([^\"]*)\"?$" "\\1" os_release_id "${os_release_id}")
+    string(REGEX REPLACE "^VERSION_ID=\"?([0-9]+).*$" "\\1" os_release_version "${os_release_version}")
+    if(os_release_id STREQUAL "debian" AND os_release_version MATCHES "^[0-9]+$")
+        set(CPUIDVIEW_DEBIAN_RELEASE_SUFFIX "~deb${os_release_version}")
+    endif()
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME cpuidview)
-set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}${CPUIDVIEW_DEBIAN_RELEASE_SUFFIX}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "shows the processor's raw CPUID leaves 1 to 8")
 set(CPACK_PACKAGE_DESCRIPTION "A small desktop tool with one window. Each click on its button executes
 the x86 CPUID instruction for the leaves 1 to 8 and appends one line per
@@ -47,7 +62,7 @@ leaf: the registers EAX, EBX, EDX and ECX as eight upper-case hexadecimal
 digits each.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}") # where the desktop entry's Exec points
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # cpuidview_<version>_<arch>.deb
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # cpuidview_<version>_<arch>.deb: cpuidview_1.0~deb12_amd64.deb
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "cpuidview developers <cpuidview@users.noreply.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

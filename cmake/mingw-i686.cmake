@@ -9,8 +9,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
-# The oldest Windows the program runs on is Vista (6.0): the thread run-time
-# DLL imports GetTickCount64. The header says so, rather than the linker's 4.0.
+# The oldest Windows the program runs on is Vista (6.0), and the header says
+# so rather than the linker's 4.0: built with Debian 12's MinGW-w64 the
+# thread run-time DLL imports GetTickCount64 (Vista); Debian 13's imports
+# nothing newer than XP, and the header keeps one minimum for both.
 set(min_windows "-Wl,--major-os-version,6,--minor-os-version,0,--major-subsystem-version,6,--minor-subsystem-version,0")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${min_windows}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${min_windows}")

@@ -2,7 +2,9 @@
 # Builds everything and runs every test: the Linux build on virtual X
 # screens, the same suite under the sanitizers, the form reader's fuzzer
 # for a minute, then the 32-bit Windows build under Wine (its zip among
-# them), and the Debian package installed into a fresh root.
+# them), and the Debian package installed into a fresh root of this
+# machine's Debian release, then offered to the other release (Debian 12's
+# to 13 and started there, Debian 13's to 12, which refuses it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -56,7 +58,26 @@ tests/with-xvfb.sh ctest --preset windows
 echo "The window's own tests again, on a screen that openbox manages:"
 tests/with-xvfb.sh --wm openbox ctest --preset windows -R '^windows_(program|button)$'
 
-step "The Debian package, installed with apt into a fresh Debian 12 root and started from its menu entry"
+# Installed with apt into a fresh root of its own Debian release, started
+# from its menu entry.
+step "The Debian package in a fresh root of its own release"
 scripts/package.sh
 # shellcheck disable=SC2012 # names the build makes; the newest is this build's
-tests/package/deb-test.sh "$(ls -t build/package/package/cpuidview_*.deb | head -n 1)" build/linux/bin/xdrive
+deb=$(ls -t build/package/package/cpuidview_*.deb | head -n 1)
+tests/package/deb-test.sh "$deb" build/linux/bin/xdrive
+
+# Across releases, the package of this one offered to the other: Debian
+# 12's installs on Debian 13 and starts there; Debian 13's is refused by
+# Debian 12's apt for what that release lacks.
+release=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release | tr -d '"')
+case "$release" in
+bookworm)
+    step "The Debian 12 package offered to Debian 13: installs, starts"
+    tests/package/deb-test.sh --into trixie "$deb" build/linux/bin/xdrive
+    ;;
+trixie)
+    step "The Debian 13 package offered to Debian 12: refused by apt"
+    tests/package/deb-test.sh --into bookworm --refused "$deb"
+    ;;
+*) echo "No other Debian release to offer a $release package to." ;;
+esac

@@ -136,11 +136,16 @@ debian_root_unpack() {
     mkdir -p "$root" && tar -C "$root" --numeric-owner -xpf "$tarball" || return
     chmod 755 "$root"
     rm -f "$root/etc/apt/sources.list" "$root"/etc/apt/sources.list.d/*
+    # The archive's keyring as the root's release ships it: a .gpg file up
+    # to Debian 12, a .pgp file (with a .gpg link or without) later.
+    local keyring='' k
+    for k in debian-archive-keyring.pgp debian-archive-keyring.gpg; do
+        if [ -f "$root/usr/share/keyrings/$k" ]; then keyring=/usr/share/keyrings/$k; break; fi
+    done
     local uri s comps
     while read -r uri s comps; do
         printf 'Types: deb\nURIs: %s\nSuites: %s\nComponents: %s\n' "$uri" "$s" "${comps:-main}"
-        [ -f "$root/usr/share/keyrings/debian-archive-keyring.gpg" ] &&
-            echo "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"
+        [ -z "$keyring" ] || echo "Signed-By: $keyring"
         echo
     done <<<"$debian_root_sources" >"$root/etc/apt/sources.list.d/debian.sources"
     apt-config dump | grep -E '^Acquire::(https?::Proxy|Check-Valid-Until|Check-Date) ' \

@@ -1,7 +1,10 @@
 #!/bin/sh
 # Runs the density tests once for each screen density, in a Wine prefix of
 # their own (made on first use beside the build's), its LogPixels set to
-# that density before each run.
+# that density before each run. Wine 10 reads LogPixels once, when its
+# session (the prefix's wineserver) starts, where Wine 8 read it at each
+# program's start: so the session that made the change ends before the
+# tests start a new one.
 #   dpi-cases.sh <build folder> <test program>
 # On a screen of its own, large enough for the window at 192 dpi: Windows
 # keeps a window no larger than the screen.
@@ -18,6 +21,7 @@ status=0
 for dpi in 96 144 192; do
     echo "== LogPixels $dpi"
     wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
+    wineserver -w
     CPUIDVIEW_EXPECTED_DPI=$dpi wine "$tests" || status=1
 done
 wineserver -k 2>/dev/null || true
