@@ -5,7 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh bench
 cmake --preset bench >/dev/null
-cmake --build --preset bench --target line_bench click_bench lines_bench startup_bench bus_lookup_bench -j"$(nproc)"
+targets=(line_bench click_bench lines_bench startup_bench bus_lookup_bench)
+# A toolkit with a Wayland backend (FLTK 1.4, Debian 13 on) is timed in a Wayland session too.
+wayland=no
+cmake --build --preset bench --target help | grep -q wayland_startup_bench && wayland=yes
+[ "$wayland" = yes ] && targets+=(wayland_startup_bench)
+cmake --build --preset bench --target "${targets[@]}" -j"$(nproc)"
 bin=build/bench/bin
 echo "== 1. The line =="
 "$bin/line_bench" --benchmark_min_time=0.2 --benchmark_color=false
@@ -22,5 +27,9 @@ echo "== 3c. The question to the session bus for the accessibility bus =="
 env -u DBUS_SESSION_BUS_ADDRESS "$bin/bus_lookup_bench"
 dbus-run-session -- "$bin/bus_lookup_bench"
 tests/with-xvfb.sh tests/accessibility/with-a11y-bus.sh "$bin/bus_lookup_bench"
+if [ "$wayland" = yes ]; then
+    echo "== 3d. Start-up in a Wayland session (sway, headless) =="
+    tests/wayland/with-sway.sh "$bin/wayland_startup_bench" "$PWD/$bin/cpuidview" "$PWD/$bin/minimal_window"
+fi
 echo "== 4. The Windows click under Wine =="
 scripts/bench-windows.sh

@@ -8,10 +8,13 @@ set -euo pipefail
 release=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null | tr -d '"')
 case "$release" in
     bookworm) toolkit=libfltk1.3-dev wayland_session=() ;;
-    *) toolkit=libfltk1.4-dev wayland_session=(sway wtype wl-clipboard grim) ;;
+    # The toolkit draws its Wayland title bars through libdecor, which
+    # needs one of its plugins (a desktop has one; a minimal system does not).
+    *) toolkit="libfltk1.4-dev libdecor-0-plugin-1-cairo" wayland_session=(sway wtype wl-clipboard grim) ;;
 esac
 # Every Linux build makes the accessibility module too (the package and fuzz presets as well).
-packages=(cmake g++ make pkg-config "$toolkit" fonts-dejavu-core libatk1.0-dev libatk-bridge2.0-dev)
+read -ra toolkit <<<"$toolkit"
+packages=(cmake g++ make pkg-config "${toolkit[@]}" fonts-dejavu-core libatk1.0-dev libatk-bridge2.0-dev)
 # The run, test and bench commands all configure the linux preset, and with
 # it every test: what that configure step looks for goes here, once for all.
 linux_preset=(libgtest-dev libxtst-dev libpng-dev)
