@@ -305,6 +305,14 @@ def clipboard():
     return result.stdout if result.returncode == 0 else None
 
 
+def traced(env):
+    """The environment for a run under strace: LeakSanitizer, in a sanitizer
+    build, cannot work in a traced process and would end it with status 1."""
+    env = dict(env)
+    env["ASAN_OPTIONS"] = ":".join(filter(None, (env.get("ASAN_OPTIONS"), "detect_leaks=0")))
+    return env
+
+
 def x_connections(strace_log):
     """What a traced run connected to: X servers' sockets, and the rest."""
     with open(strace_log) as log:
@@ -451,7 +459,7 @@ class WaylandWindow(unittest.TestCase):
                 if case != "no DISPLAY":
                     env["DISPLAY"] = screen.display
                 log = os.path.join(work, "connect.log")
-                session = Session(self, env, ("strace", "-f", "-qq", "-e", "trace=connect", "-o", log))
+                session = Session(self, traced(env), ("strace", "-f", "-qq", "-e", "trace=connect", "-o", log))
                 session.click("TButton")
                 sway(f"[app_id={os.path.basename(PROGRAM)}]", "kill")
                 session.process.communicate(timeout=15)
@@ -474,7 +482,7 @@ class WaylandWindow(unittest.TestCase):
             env["DISPLAY"] = screen.display
             log = os.path.join(work, "connect.log")
             process = subprocess.Popen(["strace", "-f", "-qq", "-e", "trace=connect", "-o", log, PROGRAM],
-                                       env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                                       env=traced(env), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
             try:
                 subprocess.run([XDRIVE, "wait", "Form1"], env=env, check=True, timeout=30)
                 self.assertEqual([v for v in views() if v.get("app_id") == os.path.basename(PROGRAM)], [])
