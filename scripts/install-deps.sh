@@ -66,3 +66,13 @@ if [ "${#missing[@]}" -gt 0 ]; then
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
     echo "Installed ${#missing[@]} packages in $((SECONDS - start)) s."
 fi
+
+# Some font packages change their folders after the font cache was rebuilt
+# for them (Debian 12's fonts-urw-base35, which ImageMagick brings, does), so
+# that the system's cache is out of date and every program that uses
+# fontconfig writes a cache of its own into the user's home. A desktop's
+# cache is current; this machine's is made so too. It scans only folders
+# whose cache is out of date.
+if [ "${#missing[@]}" -gt 0 ] && command -v fc-cache >/dev/null; then
+    as_root fc-cache -s
+fi
