@@ -2,8 +2,12 @@
 # Builds the two packages that users install:
 #   build/windows/package/cpuidview-<version>-windows-x86.zip  (and the folder
 #       build/windows/package/cpuidview/ it is made of)
-#   build/package/package/cpuidview_<version>_amd64.deb
+#   build/package/package/cpuidview_<version>~deb<release>_amd64.deb
 set -euo pipefail
+# What the packages install is everyone's to read and root's alone to
+# change, whatever the umask of the user who builds them (a user's own
+# group is often allowed to write).
+umask 022
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh package
 

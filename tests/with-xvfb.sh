@@ -7,7 +7,10 @@
 # ("none" without one). The window manager's settings are the ones in
 # tests/wm/; it gets a HOME of its own that is removed afterwards.
 # XVFB_SCREEN (width x height x depth) and XVFB_DPI change the screen.
+# The command sees that screen only: not a Wayland session the caller is in,
+# where a program built on FLTK 1.4 would open its window instead.
 set -euo pipefail
+unset WAYLAND_DISPLAY
 here=$(cd "$(dirname "$0")" && pwd)
 wm=none
 if [ "${1:-}" = --wm ]; then
