@@ -5,25 +5,17 @@
 // window the moment it is mapped, with the client's process id, so the clock
 // stops on the compositor's word, as the X benchmark's stops on the server's.
 // Does not: look at what is drawn, nor time an accessibility bus.
-#include "ChildProcess.h"
+#include "StartupRounds.h"
 
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -31,11 +23,6 @@ namespace {
 // in the machine's byte order, then the payload.
 constexpr char kMagic[] = {'i', '3', '-', 'i', 'p', 'c'};
 constexpr std::uint32_t kSubscribe = 2;
-
-struct Sample {
-    double milliseconds;
-    long residentKiB;
-};
 
 bool ReadFully(int fd, void* data, std::size_t size)
 {
@@ -114,29 +101,6 @@ private:
     int fd_ = -1;
 };
 
-Sample StartOnce(SwayEvents& events, const char* path)
-{
-    char* argv[] = {const_cast<char*>(path), nullptr};
-    pid_t pid = 0;
-    const auto start = std::chrono::steady_clock::now();
-    if (posix_spawn(&pid, path, nullptr, nullptr, argv, environ) != 0) {
-        std::perror(path);
-        std::exit(1);
-    }
-    events.WaitForNewWindow(pid);
-    const auto mapped = std::chrono::steady_clock::now();
-    const long rss = ResidentKiB(pid);
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    return {std::chrono::duration<double, std::milli>(mapped - start).count(), rss};
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -150,23 +114,9 @@ int main(int argc, char** argv)
         return 1;
     }
     SwayEvents events;
-    const int rounds = 30;
-    std::vector<double> oursMs, minimalMs, oursKiB, minimalKiB;
-    StartOnce(events, argv[1]); // warm the file cache for both
-    StartOnce(events, argv[2]);
-    for (int i = 0; i < rounds; ++i) {
-        const Sample ours = StartOnce(events, argv[1]);
-        const Sample minimal = StartOnce(events, argv[2]);
-        oursMs.push_back(ours.milliseconds);
-        minimalMs.push_back(minimal.milliseconds);
-        oursKiB.push_back(static_cast<double>(ours.residentKiB));
-        minimalKiB.push_back(static_cast<double>(minimal.residentKiB));
-    }
-    const double t = Median(oursMs), tm = Median(minimalMs), m = Median(oursKiB), mm = Median(minimalKiB);
-    std::printf("program          exec to mapped (ms, median of %d)  resident then (KiB)\n", rounds);
-    std::printf("cpuidview        %8.2f                          %8.0f\n", t, m);
-    std::printf("minimal FLTK     %8.2f                          %8.0f\n", tm, mm);
+    const StartupRatios ratios =
+        CompareStartups(argv[1], argv[2], [&events](int pid) { events.WaitForNewWindow(pid); });
     std::printf("start-up in a Wayland session: time %.3f x, memory %.3f x the minimal program (goal: at most 1.1 each)\n",
-                t / tm, m / mm);
+                ratios.time, ratios.memory);
     return 0;
 }
