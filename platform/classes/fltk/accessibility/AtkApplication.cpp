@@ -63,6 +63,25 @@ void RemoveGlobalListener(guint id)
     listeners.erase(found);
 }
 
+// Keys, offered to the screen reader before the program handles them: the
+// bridge listens here and asks the reader, which may keep a key for itself.
+struct KeyListener {
+    AtkKeySnoopFunc function;
+    gpointer data;
+};
+std::map<guint, KeyListener> keyListeners;
+
+guint AddKeyListener(AtkKeySnoopFunc function, gpointer data)
+{
+    keyListeners[++lastListener] = {function, data};
+    return lastListener;
+}
+
+void RemoveKeyListener(guint id)
+{
+    keyListeners.erase(id);
+}
+
 AtkObject* UtilRoot()
 {
     return theApplication ? theApplication->Root() : nullptr;
@@ -85,6 +104,8 @@ bool AtkApplication::Start()
     auto* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
     util->add_global_event_listener = AddGlobalListener;
     util->remove_global_event_listener = RemoveGlobalListener;
+    util->add_key_event_listener = AddKeyListener;
+    util->remove_key_event_listener = RemoveKeyListener;
     util->get_root = UtilRoot;
     util->get_toolkit_name = UtilToolkitName;
     util->get_toolkit_version = UtilToolkitVersion;
@@ -222,6 +243,19 @@ void AtkApplication::ReportNode(Node& node)
             g_signal_emit_by_name(object, "restore");
         }
     }
+    // A window moved or resized (and the controls it moves with them), as
+    // the window manager or the user did it.
+    if (showing) {
+        const Rect bounds = node.ScreenBounds();
+        const Rect& was = seen.bounds;
+        if (bounds.x != was.x || bounds.y != was.y || bounds.width != was.width || bounds.height != was.height) {
+            seen.bounds = bounds;
+            if (known) {
+                AtkRectangle rectangle{bounds.x, bounds.y, bounds.width, bounds.height};
+                g_signal_emit_by_name(object, "bounds-changed", &rectangle);
+            }
+        }
+    }
     std::string name = node.Name();
     if (name != seen.name) {
         seen.name = std::move(name);
@@ -253,6 +287,33 @@ void AtkApplication::ReportNode(Node& node)
                 g_signal_emit_by_name(object, "text-selection-changed");
         }
     }
+}
+
+bool AtkApplication::OfferKey(const Key& key)
+{
+    if (keyListeners.empty() || inside_)
+        return false;
+    inside_ = true;
+    // What the key's predecessors changed is told first, and the bus's
+    // waiting work done: the reader hears of the key in the order it came.
+    FinishCycle();
+    Report();
+    std::string text = key.text;
+    AtkKeyEventStruct event{};
+    event.type = key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
+    event.state = key.modifiers;
+    event.keyval = key.keysym;
+    event.length = static_cast<gint>(text.size());
+    event.string = text.data();
+    event.keycode = static_cast<guint16>(key.keycode);
+    event.timestamp = key.timestamp;
+    bool taken = false;
+    // A listener may go (or come) while another one is asked.
+    for (const auto& [id, listener] : std::map<guint, KeyListener>(keyListeners))
+        if (keyListeners.count(id) && listener.function(&event, listener.data))
+            taken = true;
+    inside_ = false;
+    return taken;
 }
 
 void AtkApplication::FinishCycle()

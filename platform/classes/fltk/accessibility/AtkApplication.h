@@ -44,6 +44,7 @@ public:
         if (!inside_)
             Report();
     }
+    bool OfferKey(const Key& key) override;
 
 private:
     struct Seen {
@@ -54,6 +55,7 @@ private:
         bool created = false; // a window announced once
         bool minimized = false;
         std::string name;
+        Rect bounds;
         int caret = -1;
         int selectionStart = 0;
         int selectionEnd = 0;

@@ -214,6 +214,80 @@ void TextCharacterExtents(AtkText* object, gint offset, gint* x, gint* y, gint* 
     *height = r.height;
 }
 
+// The character at a point, for a reader that follows the mouse.
+gint TextOffsetAtPoint(AtkText* object, gint x, gint y, AtkCoordType coords)
+{
+    Node* node = NodeOf(object);
+    if (!node)
+        return -1;
+    if (coords != ATK_XY_SCREEN) {
+        Node* origin = node->Parent() ? node->Parent() : node;
+        if (coords == ATK_XY_WINDOW)
+            while (origin->Parent())
+                origin = origin->Parent();
+        const Rect o = origin->ScreenBounds();
+        x += o.x;
+        y += o.y;
+    }
+    const int byte = node->OffsetAt(x, y);
+    return byte < 0 ? -1 : Offsets().ToCharacter(*node, byte);
+}
+
+// The text has one style throughout: one run, from the first character to
+// the last, whose attributes are the text's defaults, as drawn.
+AtkAttributeSet* Attribute(AtkAttributeSet* set, AtkTextAttribute which, std::string value)
+{
+    auto* attribute = static_cast<AtkAttribute*>(g_malloc(sizeof(AtkAttribute)));
+    attribute->name = g_strdup(atk_text_attribute_get_name(which));
+    attribute->value = g_strdup(value.c_str());
+    return g_slist_prepend(set, attribute);
+}
+
+std::string Colour(const unsigned char (&rgb)[3])
+{
+    // Sixteen bits a channel, as the bus's readers expect them.
+    return std::to_string(rgb[0] * 257) + "," + std::to_string(rgb[1] * 257) + "," + std::to_string(rgb[2] * 257);
+}
+
+AtkAttributeSet* DefaultAttributes(const Node& node)
+{
+    const Node::Style style = node.TextStyle();
+    AtkAttributeSet* set = nullptr;
+    char points[32];
+    g_ascii_formatd(points, sizeof points, "%g", style.points);
+    set = Attribute(set, ATK_TEXT_ATTR_FAMILY_NAME, style.fontName);
+    set = Attribute(set, ATK_TEXT_ATTR_SIZE, points);
+    set = Attribute(set, ATK_TEXT_ATTR_WEIGHT, "400");
+    set = Attribute(set, ATK_TEXT_ATTR_STYLE, "normal");
+    set = Attribute(set, ATK_TEXT_ATTR_FG_COLOR, Colour(style.foreground));
+    set = Attribute(set, ATK_TEXT_ATTR_BG_COLOR, Colour(style.background));
+    set = Attribute(set, ATK_TEXT_ATTR_UNDERLINE, "none");
+    set = Attribute(set, ATK_TEXT_ATTR_STRIKETHROUGH, "false");
+    set = Attribute(set, ATK_TEXT_ATTR_INVISIBLE, "false");
+    set = Attribute(set, ATK_TEXT_ATTR_EDITABLE, "true");
+    set = Attribute(set, ATK_TEXT_ATTR_JUSTIFICATION, "left");
+    set = Attribute(set, ATK_TEXT_ATTR_DIRECTION, "ltr");
+    set = Attribute(set, ATK_TEXT_ATTR_WRAP_MODE, "none");
+    return g_slist_reverse(set);
+}
+
+AtkAttributeSet* TextRunAttributes(AtkText* object, gint offset, gint* startOffset, gint* endOffset)
+{
+    Node* node = NodeOf(object);
+    const int count = node ? Offsets().CharactersIn(*node) : 0;
+    *startOffset = 0;
+    *endOffset = count;
+    if (!node || offset < 0 || offset > count)
+        return nullptr;
+    return DefaultAttributes(*node);
+}
+
+AtkAttributeSet* TextDefaultAttributes(AtkText* object)
+{
+    Node* node = NodeOf(object);
+    return node ? DefaultAttributes(*node) : nullptr;
+}
+
 gint TextSelectionCount(AtkText* object)
 {
     Node* node = NodeOf(object);
@@ -333,6 +407,9 @@ void InitTextInterface(gpointer iface, gpointer)
     text->get_text_before_offset = TextBefore;
     text->get_string_at_offset = TextString;
     text->get_character_extents = TextCharacterExtents;
+    text->get_offset_at_point = TextOffsetAtPoint;
+    text->get_run_attributes = TextRunAttributes;
+    text->get_default_attributes = TextDefaultAttributes;
     text->get_n_selections = TextSelectionCount;
     text->get_selection = TextSelection;
     text->set_selection = TextSetSelection;

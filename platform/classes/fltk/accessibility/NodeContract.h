@@ -72,9 +72,32 @@ public:
     // Where the character at `offset` is drawn, on the screen; false when
     // it is scrolled out of view.
     virtual bool CharacterBounds(int /*offset*/, Rect& /*bounds*/) const { return false; }
+    // The offset of the character drawn at a point of the screen, -1 where
+    // no character of the text is drawn there.
+    virtual int OffsetAt(int /*x*/, int /*y*/) const { return -1; }
+    // How the text is drawn: the whole text has the one style.
+    struct Style {
+        std::string fontName;
+        double points = 0;
+        unsigned char foreground[3] = {0, 0, 0};
+        unsigned char background[3] = {255, 255, 255};
+    };
+    virtual Style TextStyle() const { return {}; }
 
 protected:
     ~Node() = default;
+};
+
+// A key as the user pressed or released it, for a screen reader to look at
+// before the program sees it. The key is an X keysym; the modifiers are the
+// X protocol's state bits (Shift 1, Lock 2, Control 4, Mod1 8 ...).
+struct Key {
+    bool press = true;
+    unsigned keysym = 0;
+    unsigned modifiers = 0;
+    unsigned keycode = 0; // the keyboard's own code for the key, 0 when not known
+    unsigned timestamp = 0;
+    std::string text;     // what the key types, or the key's name where it types nothing
 };
 
 struct PollFd {
@@ -103,6 +126,9 @@ public:
     // Runs after each of the toolkit's events: what the user's key or click
     // changed is reported before the next one changes it again.
     virtual void AfterEvent() = 0;
+    // Offers the key to the screen reader before the program handles it:
+    // true when the reader takes it, and the program must then ignore it.
+    virtual bool OfferKey(const Key& key) = 0;
 };
 
 // Joins the bus as the program of that name: null when it cannot.

@@ -6,6 +6,7 @@
 #include "../MemoPeer.h"
 #include "ModuleContract.h"
 #include "NodeContract.h"
+#include "ToolkitKey.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -51,8 +52,12 @@ std::vector<a11y::PollFd> watched;
 void Woken(int, void*) {}
 void TimedOut(void*) {}
 
-int AfterEvent(int event, Fl_Window* window)
+// Every key goes to the screen reader first; one it keeps for itself (its
+// own command keys) the program never sees.
+int Dispatch(int event, Fl_Window* window)
 {
+    if (atkSide && (event == FL_KEYDOWN || event == FL_KEYUP) && atkSide->OfferKey(a11y::ToolkitKey(event == FL_KEYDOWN)))
+        return 1;
     const int handled = Fl::handle_(event, window);
     if (atkSide)
         atkSide->AfterEvent();
@@ -282,7 +287,43 @@ public:
         return true;
     }
 
+    int OffsetAt(int x, int y) const override
+    {
+        // The point in the toolkit's units, inside the window.
+        const double scale = pixelsPerUnit ? pixelsPerUnit() : 1.0;
+        int ux = static_cast<int>(std::floor(x / scale));
+        int uy = static_cast<int>(std::floor(y / scale));
+        if (const Fl_Window* window = editor_.window()) {
+            ux -= window->x();
+            uy -= window->y();
+        }
+        if (ux < editor_.x() || uy < editor_.y() || ux >= editor_.x() + editor_.w() || uy >= editor_.y() + editor_.h())
+            return -1;
+        return TextViewQuestions::CharacterAt(editor_, ux, uy);
+    }
+
+    Style TextStyle() const override
+    {
+        Style style;
+        const char* face = Fl::get_font(editor_.textfont());
+        // The toolkit's names begin with a mark of their style (bold, italic).
+        style.fontName = face && *face ? face + 1 : "";
+        // A toolkit unit is a pixel at 96 to the inch.
+        style.points = editor_.textsize() * 72.0 / 96.0;
+        Fl::get_color(editor_.textcolor(), style.foreground[0], style.foreground[1], style.foreground[2]);
+        Fl::get_color(editor_.color(), style.background[0], style.background[1], style.background[2]);
+        return style;
+    }
+
 private:
+    // The view answers where its characters are drawn only to its own kind.
+    struct TextViewQuestions : Fl_Text_Display {
+        static int CharacterAt(const Fl_Text_Display& view, int x, int y)
+        {
+            return (view.*&TextViewQuestions::xy_to_position)(x, y, CHARACTER_POS);
+        }
+    };
+
     std::string Range(int start, int end) const
     {
         start = std::clamp(start, 0, buffer_.length());
@@ -337,7 +378,7 @@ extern "C" fltk_backend::WidgetPublisher* cpuidview_accessibility_start(
         if (!atkSide)
             return nullptr;
         Fl::add_check(&BeforeWait);
-        Fl::event_dispatch(&AfterEvent);
+        Fl::event_dispatch(&Dispatch);
     }
     return &publisher;
 }
