@@ -3,7 +3,8 @@
 //   xdrive close TITLE         ask the window to close, as a window manager does
 //   xdrive wait TITLE          wait up to 10 s for the window to be mapped
 //   xdrive key TITLE KEYSYM... press and let go each key in turn, with the
-//                              window focused ("a", "Tab", "space", "Return" ...)
+//                              window focused ("a", "Tab", "space", "Return" ...;
+//                              "ctrl+Home", "shift+Tab" with the modifier held)
 //   xdrive iconify TITLE       ask the window manager to minimise the window, and
 //                              print its id
 //   xdrive restore ID          and to bring it back (a minimised window has no
@@ -51,8 +52,19 @@ int main(int argc, char** argv)
             }
         } else if (command == "key" && argc >= 4) {
             x.Focus(*window);
-            for (int i = 3; i < argc; ++i)
-                x.Key(argv[i]);
+            for (int i = 3; i < argc; ++i) {
+                std::string key = argv[i];
+                unsigned modifiers = XDriver::kNone;
+                for (;;) {
+                    if (key.rfind("ctrl+", 0) == 0 && key.size() > 5)
+                        modifiers |= XDriver::kControl, key.erase(0, 5);
+                    else if (key.rfind("shift+", 0) == 0 && key.size() > 6)
+                        modifiers |= XDriver::kShift, key.erase(0, 6);
+                    else
+                        break;
+                }
+                x.Key(key, modifiers);
+            }
         } else if (command == "iconify") {
             x.Iconify(*window);
             std::printf("0x%lx\n", *window);

@@ -1,0 +1,289 @@
+#!/usr/bin/python3
+"""The screen reader itself beside the program: Orca, with a speech server
+that only writes down what it would say (cpuidview_speech_log.py), follows
+the same steps through the program's window and through a GTK 3 window of
+the same shape (gtk_reference.py), and what it says of each is compared and
+printed side by side.
+
+    orca_test.py PROGRAM CPUID_READING XDRIVE [unittest arguments]
+
+Runs on an X screen with a window manager and an accessibility bus of its
+own (with-xvfb.sh --wm openbox, with-a11y-bus.sh). Each window gets an Orca
+of its own, with settings and a home of its own.
+Does not: check Orca's braille, or what it says in a Wayland session."""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import warnings
+
+warnings.simplefilter("ignore", DeprecationWarning)
+warnings.simplefilter("ignore", ImportWarning)
+
+PROGRAM, CPUID_READING, XDRIVE = sys.argv[1:4]
+del sys.argv[1:4]
+HERE = os.path.dirname(os.path.abspath(__file__))
+REFERENCE = os.path.join(HERE, "gtk_reference.py")
+CPU = min(os.sched_getaffinity(0))
+TITLE = "Form1"
+STEP_SECONDS = 20
+
+
+def expected_lines():
+    """Leaves 1 to 8 as someone else's code reads them on our processor."""
+    lines = []
+    for leaf in range(1, 9):
+        eax, ebx, ecx, edx = subprocess.run([CPUID_READING, str(CPU), str(leaf), "0"], check=True,
+                                            capture_output=True, text=True).stdout.split()
+        lines.append((eax + ebx + edx + ecx).upper())
+    return lines
+
+
+def spoken(utterance):
+    """An utterance as a listener takes it: without the line break Orca hands
+    its voice, the full stop it ends a sentence with, or spaces about it."""
+    text = utterance.replace("\\n", "\n").strip()
+    return text[:-1] if text.endswith(".") else text
+
+
+def says_line(utterance, line):
+    """Orca says a line of one character repeated as the count and the character."""
+    text = spoken(utterance)
+    if text == line:
+        return True
+    return len(set(line)) == 1 and text == f"{len(line)} {line[0]} characters"
+
+
+class Orca:
+    """One Orca with settings of its own, its speech written to a file."""
+
+    def __init__(self, home):
+        self.home = home
+        prefs = os.path.join(home, "orca-prefs")
+        os.makedirs(prefs)
+        shutil.copy(os.path.join(HERE, "user-settings.conf"), prefs)
+        self.speech = os.path.join(home, "speech.log")
+        self.debug = os.path.join(home, "orca-debug.log")
+        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+                   XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"),
+                   CPUIDVIEW_SPEECH_LOG=self.speech,
+                   PYTHONPATH=HERE + os.pathsep + os.environ.get("PYTHONPATH", ""))
+        open(self.speech, "w").close()
+        self.output = open(os.path.join(home, "orca.out"), "w")
+        self.process = subprocess.Popen(["orca", "-u", prefs, "--debug-file", self.debug], env=env,
+                                        stdout=self.output, stderr=subprocess.STDOUT)
+        self.read = 0
+
+    def lines(self):
+        with open(self.speech, encoding="utf-8") as log:
+            return [tuple(line.rstrip("\n").split("\t", 1)) for line in log]
+
+    def wait_for(self, found, what, seconds=STEP_SECONDS):
+        """The utterances since the last wait, once `found` accepts them."""
+        deadline = time.monotonic() + seconds
+        while True:
+            heard = self.lines()[self.read:]
+            if found(heard):
+                self.read += len(heard)
+                return heard
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                raise AssertionError(f"Orca did not say {what} within {seconds} s; it said {heard}"
+                                     f" (Orca {'ended' if self.process.poll() is not None else 'runs'})")
+            time.sleep(0.05)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.output.close()
+
+
+class Reader:
+    """The window's memo as another client of the bus reads it: to see that
+    Orca's keys left the text as it was."""
+
+    def __init__(self, pid):
+        import pyatspi
+        self.pyatspi = pyatspi
+        self.pid = pid
+
+    def memo_text(self):
+        for app in self.pyatspi.Registry.getDesktop(0):
+            try:
+                if app is None or app.get_process_id() != self.pid:
+                    continue
+                found = self.pyatspi.findDescendant(app, lambda o: o.getRole() == self.pyatspi.ROLE_TEXT)
+                if found is not None:
+                    return found.queryText().getText(0, -1)
+            except Exception:
+                pass
+        return None
+
+
+def key(*keys):
+    subprocess.run([XDRIVE, "key", TITLE, *keys], check=True)
+
+
+def spoke(*wanted):
+    """Each of `wanted` (a test of one utterance) said, in that order."""
+    def found(heard):
+        at = 0
+        for test in wanted:
+            while at < len(heard) and not test(heard[at]):
+                at += 1
+            if at == len(heard):
+                return False
+            at += 1
+        return True
+    return found
+
+
+def said(text):
+    return lambda utterance: spoken(utterance) == text
+
+
+def line(text):
+    return lambda utterance: says_line(utterance, text)
+
+
+class Session:
+    """The steps, run with one Orca through one window: what Orca said at
+    each, and the memo's text before and after its command keys."""
+
+    def __init__(self, command, lines):
+        self.command = command
+        self.lines = lines
+        self.steps = []
+
+    def run(self):
+        home = tempfile.mkdtemp(prefix="orca-test-")
+        orca = Orca(home)
+        window = None
+        try:
+            orca.wait_for(lambda heard: spoke(said("Screen reader on"))([text for _, text in heard]),
+                          "that it is on")
+            window = subprocess.Popen(self.command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            reader = Reader(window.pid)
+            memo = ["Memo1"] + self.lines
+            last = memo[-1]
+            self.step(orca, "window appears", None, said("Form1 frame"), said("Button1 push button"))
+            key("space")
+            deadline = time.monotonic() + STEP_SECONDS
+            while reader.memo_text() != "\n".join(memo):
+                if time.monotonic() > deadline:
+                    raise AssertionError(f"the click's lines never came: {reader.memo_text()!r}")
+                time.sleep(0.05)
+            self.step(orca, "Space (the click)", None, lambda u: u == "space", kinds=("key",))
+            self.step(orca, "Tab to the memo", ["Tab"], said("text"), line("Memo1"))
+            self.step(orca, "where am I (KP_Enter)", ["KP_Enter"], said("text"), line("Memo1"))
+            self.step(orca, "Ctrl+End", ["ctrl+End"], line(last))
+            self.step(orca, "Ctrl+Home", ["ctrl+Home"], line("Memo1"))
+            self.step(orca, "say all (KP_Add)", ["KP_Add"], *[line(text) for text in memo],
+                      kinds=("sayall",))
+            # Escape does nothing here: Shift after it, which Orca echoes, shows Escape was handled.
+            self.step(orca, "Escape", ["Escape", "Shift_L"],
+                      lambda u: u == "Shift_L", kinds=("key",))
+            self.memo_after = reader.memo_text()
+            self.expected_memo = "\n".join(memo)
+        finally:
+            if window is not None:
+                if window.poll() is None:
+                    subprocess.run([XDRIVE, "close", TITLE], check=False)
+                    try:
+                        window.wait(timeout=10)
+                    except subprocess.TimeoutExpired:
+                        window.kill()
+                        window.wait()
+            orca.stop()
+            self.speech_output = []
+            if os.path.exists(orca.debug):
+                with open(orca.debug, encoding="utf-8", errors="replace") as debug:
+                    self.speech_output = [line.split("SPEECH OUTPUT:", 1)[1].strip() for line in debug
+                                          if "SPEECH OUTPUT:" in line]
+            shutil.rmtree(home, ignore_errors=True)
+
+    def step(self, orca, name, keys, *wanted, kinds=("speak", "sayall")):
+        if keys:
+            key(*keys)
+        def found(heard):
+            return spoke(*wanted)([text for kind, text in heard if kind in kinds])
+        self.steps.append((name, orca.wait_for(found, f"at '{name}' {len(wanted)} things")))
+
+
+def side_by_side(left, right, width=58):
+    print(f"\n{'cpuidview':<{width}} | GTK 3 reference")
+    for (name, ours), (_, theirs) in zip(left.steps, right.steps):
+        print(f"--- {name} " + "-" * (2 * width - len(name) - 3))
+        ours = [f"{kind}: {text}" for kind, text in ours]
+        theirs = [f"{kind}: {text}" for kind, text in theirs]
+        for i in range(max(len(ours), len(theirs))):
+            a = ours[i] if i < len(ours) else ""
+            b = theirs[i] if i < len(theirs) else ""
+            print(f"{a[:width]:<{width}} | {b[:width]}")
+    print(f"\n{'Orca debug log, SPEECH OUTPUT: cpuidview':<{width}} | the reference")
+    for i in range(max(len(left.speech_output), len(right.speech_output))):
+        a = left.speech_output[i] if i < len(left.speech_output) else ""
+        b = right.speech_output[i] if i < len(right.speech_output) else ""
+        print(f"{a[:width]:<{width}} | {b[:width]}")
+    sys.stdout.flush()
+
+
+def utterances(session, step):
+    """What Orca said (not the keys it echoed) at one step, as heard."""
+    for name, heard in session.steps:
+        if name == step:
+            return [spoken(text) for kind, text in heard if kind != "key"]
+    return None
+
+
+class OrcaReads(unittest.TestCase):
+    """Orca reads the program's window as it reads the GTK window, and its
+    command keys never reach the program's memo."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.lines = expected_lines()
+        cls.ours = Session(["taskset", "-c", str(CPU), PROGRAM], cls.lines)
+        cls.theirs = Session(["taskset", "-c", str(CPU), "/usr/bin/python3", REFERENCE, *cls.lines], cls.lines)
+        failures = []
+        for session in (cls.theirs, cls.ours):
+            try:
+                session.run()
+            except AssertionError as failure:
+                failures.append(f"{session.command[3]}: {failure}")
+        side_by_side(cls.ours, cls.theirs)
+        cls.failures = failures
+
+    def test_orca_says_the_window_the_button_and_every_line(self):
+        self.assertEqual(self.failures, [])
+        # The checks of each step are in its wait: here, what a listener hears of each.
+        self.assertEqual(utterances(self.ours, "window appears")[-2:], ["Form1 frame", "Button1 push button"])
+        memo = ["Memo1"] + self.lines
+        said_all = [text for kind, text in dict(self.ours.steps)["say all (KP_Add)"] if kind == "sayall"]
+        self.assertEqual(len(said_all), len(memo), said_all)
+        for utterance, expected in zip(said_all, memo):
+            self.assertTrue(says_line(utterance, expected), (utterance, expected))
+
+    def test_orca_says_what_it_says_of_the_gtk_window(self):
+        self.assertEqual(self.failures, [])
+        for name, _ in self.theirs.steps:
+            with self.subTest(step=name):
+                self.assertEqual(utterances(self.ours, name), utterances(self.theirs, name))
+
+    def test_orcas_command_keys_leave_the_text_as_it_was(self):
+        self.assertEqual(self.failures, [])
+        self.assertEqual(self.ours.memo_after, self.ours.expected_memo)
+        self.assertEqual(self.theirs.memo_after, self.theirs.expected_memo)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
