@@ -204,7 +204,8 @@ class Client(unittest.TestCase):
     def start(self, program):
         self.events = []
         self.listening = ["object:text-changed", "object:text-caret-moved", "object:state-changed:focused",
-                          "object:state-changed:showing", "object:children-changed", "window"]
+                          "object:state-changed:showing", "object:children-changed", "object:bounds-changed",
+                          "window"]
         self.pyatspi.Registry.registerEventListener(self.heard, *self.listening)
         self.addCleanup(self.pyatspi.Registry.deregisterEventListener, self.heard, *self.listening)
         self.process = start_program(program)
@@ -475,6 +476,68 @@ class Bus(ProgramWindow):
         self.assertEqual(carets, [5, 6, 7, 6])
         self.assertEqual(self.click(), ["Memo1x"] + self.lines)
 
+    def test_a_reader_sees_each_key_first_and_keeps_the_ones_it_takes(self):
+        """As a screen reader's command keys: a listener of the bus's keyboard
+        hears each press and release before the memo, and one it keeps does
+        nothing in the program."""
+        self.assertTrue(self.memo.queryComponent().grabFocus())
+        self.wait(lambda: self.memo.getState().contains(self.pyatspi.STATE_FOCUSED), "the memo focused")
+        self.assertTrue(self.memo.queryText().setCaretOffset(5))
+        keys = []
+
+        def listener(event):
+            keys.append((event.type, event.id, event.hw_code, event.modifiers, event.event_string))
+            return event.event_string in ("x", "X")  # kept, as a reader keeps its own keys
+
+        masks = [0, 1]  # no modifier, and Shift
+        self.pyatspi.Registry.registerKeystrokeListener(listener, mask=masks)
+        self.addCleanup(self.pyatspi.Registry.deregisterKeystrokeListener, listener, mask=masks)
+        self.press("x", "shift+x", "y")
+        # The memo's "y" is the sentinel: the keys before it were handled once it is there.
+        self.wait(lambda: self.text() == "Memo1y" and len([k for k in keys if k[4] == "y"]) == 2, "the y typed")
+        pressed, released = self.pyatspi.KEY_PRESSED_EVENT, self.pyatspi.KEY_RELEASED_EVENT
+        typed = [(kind, keysym, modifiers & 1, text) for kind, keysym, _, modifiers, text in keys
+                 if text != "Shift_L"]
+        self.assertEqual(typed, [(pressed, ord("x"), 0, "x"), (released, ord("x"), 0, "x"),
+                                 (pressed, ord("X"), 1, "X"), (released, ord("X"), 1, "X"),
+                                 (pressed, ord("y"), 0, "y"), (released, ord("y"), 0, "y")])
+        # Each key is the keyboard's own code, the same for both of x's presses, as readers match them.
+        codes = {text: code for _, _, code, _, text in keys}
+        self.assertGreater(codes["x"], 8)
+        self.assertEqual(codes["x"], codes["X"])
+        self.assertNotEqual(codes["x"], codes["y"])
+        self.assertEqual(self.memo.queryText().caretOffset, 6)
+
+    def test_the_text_in_one_run_drawn_alike_and_each_character_under_its_point(self):
+        # A second line, short enough that the whole text stays in view.
+        self.assertTrue(self.memo.queryEditableText().insertText(5, "\nabc", 4))
+        text = self.memo.queryText()
+        self.wait(lambda: text.characterCount == 9, "the second line")
+        count = text.characterCount
+        # One run over the whole text, wherever it is asked for: a reader reads its line from it.
+        defaults = dict(text.getDefaultAttributeSet())
+        for offset in (0, 7, count - 1):
+            attributes, start, end = text.getAttributeRun(offset, True)
+            self.assertEqual((start, end), (0, count), offset)
+        self.assertTrue(defaults["family-name"])
+        self.assertGreater(float(defaults["size"]), 0)
+        for colour in ("fg-color", "bg-color"):
+            channels = [int(c) for c in defaults[colour].split(",")]
+            self.assertEqual(len(channels), 3, defaults[colour])
+            self.assertTrue(all(0 <= c <= 65535 for c in channels), defaults[colour])
+        self.assertNotEqual(defaults["fg-color"], defaults["bg-color"])
+        # The character whose middle is under a point, on the screen and in the window; none outside.
+        frame = self.frame.queryComponent().getExtents(self.pyatspi.WINDOW_COORDS)
+        for offset in (0, 1, 4, 6, 8):
+            x, y, width, height = text.getCharacterExtents(offset, self.pyatspi.DESKTOP_COORDS)
+            middle = (x + width // 2, y + height // 2)
+            self.assertEqual(text.getOffsetAtPoint(*middle, self.pyatspi.DESKTOP_COORDS), offset)
+            wx, wy, _, _ = text.getCharacterExtents(offset, self.pyatspi.WINDOW_COORDS)
+            self.assertEqual(text.getOffsetAtPoint(wx + width // 2, wy + height // 2,
+                                                   self.pyatspi.WINDOW_COORDS), offset, frame)
+        memo = self.memo.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        self.assertEqual(text.getOffsetAtPoint(memo.x - 5, memo.y - 5, self.pyatspi.DESKTOP_COORDS), -1)
+
     def test_focus_moves_in_tab_order(self):
         first, second = self.frame.getChildAtIndex(0), self.frame.getChildAtIndex(1)
         # Shown, the window gives the focus to the first control in tab order.
@@ -523,6 +586,17 @@ class ErrorBox(Client):
 
 class Desktop(ProgramWindow):
     """The window as the window manager minimises and restores it."""
+
+    def test_moved_and_resized_it_says_where_it_is_now(self):
+        title = self.form["caption"]
+        self.wait(lambda: self.heard_of("window:create", "frame"), "the window created")
+        before = self.frame.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        to = (before.x + 37, before.y + 23, before.width + 40, before.height + 30)
+        subprocess.run([XDRIVE, "move", title, *map(str, to)], check=True)
+        self.wait(lambda: [e for e in self.heard_of("object:bounds-changed", "frame")
+                           if (e[4].x, e[4].y, e[4].width, e[4].height) == to], f"the frame's bounds announced as {to}", seconds=15)
+        after = self.frame.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        self.assertEqual((after.x, after.y, after.width, after.height), to)
 
     def test_minimised_and_restored_it_says_so_and_is_announced_once(self):
         title = self.form["caption"]

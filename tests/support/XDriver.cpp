@@ -390,6 +390,12 @@ void XDriver::Iconify(unsigned long window) const
     XFlush(display_);
 }
 
+void XDriver::MoveResize(unsigned long window, const Rect& to) const
+{
+    XMoveResizeWindow(display_, window, to.x, to.y, static_cast<unsigned>(to.width), static_cast<unsigned>(to.height));
+    XFlush(display_);
+}
+
 void XDriver::Restore(unsigned long window) const
 {
     // An iconic window goes back to the screen when it is mapped again.

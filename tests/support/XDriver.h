@@ -82,6 +82,8 @@ public:
     // (the window itself when nobody manages it).
     Rect Frame(unsigned long window) const;
     void Iconify(unsigned long window) const;  // minimise
+    // Asks for the window at x, y and of that size, as a program's own move does.
+    void MoveResize(unsigned long window, const Rect& to) const;
     void Restore(unsigned long window) const;  // from an icon back to the screen
     enum class WmState { kWithdrawn = 0, kNormal = 1, kIconic = 3, kUnknown = -1 };
     WmState State(unsigned long window) const;

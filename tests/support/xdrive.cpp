@@ -7,6 +7,7 @@
 //                              "ctrl+Home", "shift+Tab" with the modifier held)
 //   xdrive iconify TITLE       ask the window manager to minimise the window, and
 //                              print its id
+//   xdrive move TITLE X Y W H  ask for the window at X,Y on the screen, W by H
 //   xdrive restore ID          and to bring it back (a minimised window has no
 //                              title on the screen to be found by)
 //   xdrive lines TITLE N X Y W H
@@ -22,7 +23,7 @@
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: xdrive click TITLE X Y | key TITLE KEYSYM... | iconify TITLE | restore ID | close TITLE | wait TITLE | lines TITLE N X Y W H\n");
+        std::fprintf(stderr, "usage: xdrive click TITLE X Y | key TITLE KEYSYM... | move TITLE X Y W H | iconify TITLE | restore ID | close TITLE | wait TITLE | lines TITLE N X Y W H\n");
         return 2;
     }
     const std::string command = argv[1];
@@ -65,6 +66,9 @@ int main(int argc, char** argv)
                 }
                 x.Key(key, modifiers);
             }
+        } else if (command == "move" && argc == 7) {
+            x.MoveResize(*window, {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])});
+            x.Sync();
         } else if (command == "iconify") {
             x.Iconify(*window);
             std::printf("0x%lx\n", *window);

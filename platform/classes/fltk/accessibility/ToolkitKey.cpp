@@ -20,7 +20,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 
 namespace fltk_backend::accessibility {
 namespace {
@@ -97,6 +99,10 @@ unsigned ModifiersOfToolkit(int state)
     return m;
 }
 
+// A key let go is the key as it was pressed (the X "X" of Shift and x, even
+// once Shift is up), as the toolkit tells only the unshifted key then.
+std::map<unsigned, std::pair<unsigned, std::string>> held;
+
 } // namespace
 
 Key ToolkitKey(bool press)
@@ -132,6 +138,14 @@ Key ToolkitKey(bool press)
     } else {
         using namespace std::chrono;
         key.timestamp = static_cast<unsigned>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    }
+    const unsigned which = key.keycode ? key.keycode : 0x10000000u | toolkitKey;
+    if (press) {
+        held[which] = {key.keysym, key.text};
+    } else if (const auto found = held.find(which); found != held.end()) {
+        key.keysym = found->second.first;
+        key.text = found->second.second;
+        held.erase(found);
     }
     return key;
 }
