@@ -80,6 +80,8 @@ class Orca:
         env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
                    XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"),
                    CPUIDVIEW_SPEECH_LOG=self.speech,
+                   # Nothing written beside the speech server's source.
+                   PYTHONDONTWRITEBYTECODE="1",
                    PYTHONPATH=HERE + os.pathsep + os.environ.get("PYTHONPATH", ""))
         open(self.speech, "w").close()
         self.output = open(os.path.join(home, "orca.out"), "w")
