@@ -204,6 +204,9 @@ class Session:
             self.step(orca, "Tab to the memo", ["Tab"], said("text"), line("Memo1"))
             self.step(orca, "where am I (KP_Enter)", ["KP_Enter"], said("text"), line("Memo1"))
             self.step(orca, "Ctrl+End", ["ctrl+End"], line(last))
+            self.step(orca, "Left (a character)", ["Left"], said(last[-1]), kinds=("speak", "char"))
+            self.step(orca, "Up (a line)", ["Up"], line(memo[-2]))
+            self.step(orca, "Ctrl+Left (a word)", ["ctrl+Left"], line(memo[-2]))
             self.step(orca, "Ctrl+Home", ["ctrl+Home"], line("Memo1"))
             self.step(orca, "say all (KP_Add)", ["KP_Add"], *[line(text) for text in memo],
                       kinds=("sayall",))
