@@ -158,24 +158,30 @@ std::unique_ptr<BusPresence> Presence(Fl_Widget& widget, Publish publish)
 
 void StopWatching();
 
-// Whether the bus at `address` answered: the module is loaded then, and
-// joins it, whether or not that succeeds; nothing else is tried afterwards.
-bool Join(const std::string& address)
+// Loads the module to join the bus at `address`, which answers; nothing
+// else is tried afterwards, whether or not the module joins it.
+void Load(const std::string& address)
 {
-    if (address.empty() || !BusAnswers(address))
-        return false;
     StopWatching();
     // The module's library looks again by itself; named so, it joins the bus
     // found here rather than asking the X screen of a Wayland session.
     setenv("AT_SPI_BUS_ADDRESS", address.c_str(), 0);
     void* library = dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library)
-        return true;
+        return;
     if (const auto start = reinterpret_cast<AccessibilityStart>(dlsym(library, kAccessibilityStartSymbol)))
         publisher = start(backend::ProgramName().c_str(), &PixelsPerToolkitUnit);
     if (publisher)
         for (WaitingPresence* presence : std::vector<WaitingPresence*>(waiting))
             presence->Join(*publisher);
+}
+
+// Whether the bus at `address` answered, and the module was loaded for it.
+bool Join(const std::string& address)
+{
+    if (address.empty() || !BusAnswers(address))
+        return false;
+    Load(address);
     return true;
 }
 
@@ -231,31 +237,51 @@ void ScreenNamedBus()
 
 } // namespace
 
-// Where the accessibility bus is, asked in the order the desktop's own
-// accessibility library asks; a name on the screen whose bus has gone is
-// passed over for the session bus's. Without a session bus nothing is
-// connected to; with one, its connection is kept to hear of a launcher that
-// starts later, as is the screen's word of a name put on it.
+FoundBus FindAccessibilityBus()
+{
+    FoundBus found;
+    // Named by whoever started the program, the bus is the one to use, and
+    // none other is looked for.
+    if (std::string named = Environment("AT_SPI_BUS_ADDRESS"); !named.empty()) {
+        found.by = BusFoundBy::Environment;
+        if (BusAnswers(named))
+            found.address = std::move(named);
+        return found;
+    }
+    // A name on the screen whose bus has gone is passed over for the session bus's.
+    if (std::optional<std::string> onScreen = DisplayAccessibilityBus();
+        onScreen && !onScreen->empty() && BusAnswers(*onScreen)) {
+        found.by = BusFoundBy::Screen;
+        found.address = std::move(*onScreen);
+        return found;
+    }
+    // Without a session bus nothing is connected to; with one, the
+    // connection is kept to hear of a launcher that starts later.
+    if (const std::string session = Environment("DBUS_SESSION_BUS_ADDRESS"); !session.empty()) {
+        SessionBusAnswer answer = AskSessionBusForAccessibilityBus(session, kSessionBusWait, SessionBusWatch::KeepWatching);
+        found.sessionWatch = std::move(answer.watch);
+        if (!answer.address.empty() && BusAnswers(answer.address)) {
+            found.by = BusFoundBy::SessionBus;
+            found.address = std::move(answer.address);
+        }
+    }
+    return found;
+}
+
 void StartAccessibility()
 {
     static bool tried = false;
     if (tried || !DisplayOpened())
         return; // with no display yet, asked again once there is one
     tried = true;
-    // Named by whoever started the program, the bus is the one to use, and
-    // none other is looked for.
-    if (const std::string named = Environment("AT_SPI_BUS_ADDRESS"); !named.empty()) {
-        Join(named);
+    FoundBus found = FindAccessibilityBus();
+    if (!found.address.empty()) {
+        Load(found.address);
         return;
     }
-    if (const std::optional<std::string> onScreen = DisplayAccessibilityBus(); onScreen && Join(*onScreen))
-        return;
-    if (const std::string session = Environment("DBUS_SESSION_BUS_ADDRESS"); !session.empty()) {
-        SessionBusAnswer answer = AskSessionBusForAccessibilityBus(session, kSessionBusWait, SessionBusWatch::KeepWatching);
-        if (Join(answer.address))
-            return;
-        WatchSessionBus(std::move(answer.watch));
-    }
+    if (found.by == BusFoundBy::Environment)
+        return; // the bus named there is the only one the program may join
+    WatchSessionBus(std::move(found.sessionWatch));
     if (OpenedDisplaySystem() == DisplaySystem::X11) {
         x11::WatchRootBusAddress(&ScreenNamedBus);
         watchingScreen = true;
