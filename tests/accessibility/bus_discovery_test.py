@@ -137,7 +137,8 @@ class Session:
             self.env.pop(name, None)
         if self.env.get("DISPLAY"):
             # The test's screen is its own: whatever a launcher put there goes with the test.
-            test.addCleanup(subprocess.run, ["xprop", "-root", "-remove", "AT_SPI_BUS"], env=self.env)
+            test.addCleanup(subprocess.run, ["xprop", "-root", "-remove", "AT_SPI_BUS"], env=self.env,
+                            stderr=subprocess.DEVNULL)
         self.bus_address = None
 
     def start_session_bus(self, can_start_launcher):
