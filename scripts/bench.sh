@@ -29,6 +29,9 @@ tests/with-xvfb.sh tests/accessibility/with-a11y-bus.sh "$bin/bus_lookup_bench" 
 tests/with-xvfb.sh tests/accessibility/with-a11y-bus.sh --session-bus-only \
     "$bin/bus_lookup_bench" "a bus known only to the session bus"
 if [ "$wayland" = yes ]; then
+    tests/wayland/with-sway.sh tests/accessibility/with-a11y-bus.sh "$bin/bus_lookup_bench" "a Wayland session's bus"
+fi
+if [ "$wayland" = yes ]; then
     echo "== 3d. Start-up in a Wayland session (sway, headless) =="
     tests/wayland/with-sway.sh "$bin/wayland_startup_bench" "$PWD/$bin/cpuidview" "$PWD/$bin/minimal_window"
 fi
