@@ -212,6 +212,9 @@ void StopWatching()
 
 void SessionBusSpoke(int, void*)
 {
+    // The toolkit may still call a handler taken away in this turn of its loop.
+    if (!ownerWatch)
+        return;
     switch (ownerWatch->Read()) {
     case AccessibilityBusOwnerWatch::Heard::Nothing:
         return;
