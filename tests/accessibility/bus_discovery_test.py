@@ -304,6 +304,10 @@ class Discovery(unittest.TestCase):
         self.assertEqual(lines[:len(before)], before)
         for line in lines[1:]:
             self.assertRegex(line, r"^[0-9A-F]{32}$")
+        # Closed as the user closes it, it ends as it always does, and quietly.
+        subprocess.run([XDRIVE, "close", self.caption], env=env, check=True)
+        out, err = self.process.communicate(timeout=15)
+        self.assertEqual((out + err, self.process.returncode), ("", 0))
 
     def program_env(self, *unset):
         return without(self.session.env, *unset)
