@@ -18,6 +18,8 @@ LateSessionOwner: the launcher starts after the program, known only to the
 In a Wayland session with Xwayland (with-sway.sh --xwayland):
 Xwayland: the program as an X client of Xwayland; the launcher, seeing a
     Wayland session, names its bus on the session bus only.
+In a Wayland session (with-sway.sh, XDRIVE its wldrive), FLTK 1.4:
+WaylandLateSessionOwner: LateSessionOwner with the program a Wayland client.
 
 Each case runs in a process of its own: the client's library connects to
 one accessibility bus for the life of the process.
@@ -193,6 +195,10 @@ class Session:
 class Discovery(unittest.TestCase):
     """The program started in a session; then a reader's view of it."""
 
+    # wtype's keyboard leaves a Wayland window after each key, and the
+    # window is no longer active then: there the focus is not followed.
+    keys_stay_in_the_window = True
+
     @classmethod
     def setUpClass(cls):
         cls.caption, cls.controls = read_form(FORM)
@@ -291,11 +297,12 @@ class Discovery(unittest.TestCase):
         before = memo.queryText().getText(0, -1).split("\n")
         self.assertEqual(before[0], "Memo1")
         # What happens from now on is announced: a key moves the focus, a click adds its lines.
-        subprocess.run([XDRIVE, "key", self.caption, "Tab"], env=env, check=True)
-        second = frame.getChildAtIndex(1).getRoleName()
-        wait_until(self.pumped(lambda: [e for e in self.events
-                                        if e[:2] == ("object:state-changed:focused", second) and e[2] == 1]),
-                   f"focus on the {second} announced")
+        if self.keys_stay_in_the_window:
+            subprocess.run([XDRIVE, "key", self.caption, "Tab"], env=env, check=True)
+            second = frame.getChildAtIndex(1).getRoleName()
+            wait_until(self.pumped(lambda: [e for e in self.events
+                                            if e[:2] == ("object:state-changed:focused", second) and e[2] == 1]),
+                       f"focus on the {second} announced")
         self.assertTrue(button.queryAction().doAction(0))
         wait_until(self.pumped(lambda: len([e for e in self.events if e[0] == "object:text-changed:insert"]) >= 8),
                    "eight lines announced")
@@ -362,6 +369,23 @@ class LateSessionOwner(Discovery):
         self.assertFalse(self.module_loaded())
         self.session.start_launcher("DISPLAY", "WAYLAND_DISPLAY")
         self.assertIsNone(root_bus_name(env))
+        self.reader()
+        self.assert_found_as_at_start(env)
+
+
+class WaylandLateSessionOwner(Discovery):
+    """The same in a Wayland session, the program its native client (FLTK 1.4)."""
+
+    keys_stay_in_the_window = False
+
+    def test_a_bus_whose_launcher_starts_later_is_joined_by_a_wayland_client(self):
+        self.assertTrue(os.environ.get("WAYLAND_DISPLAY") and not os.environ.get("DISPLAY"), "run under sway")
+        self.session.start_session_bus(can_start_launcher=False)
+        env = self.program_env()
+        self.start_program(env)
+        self.wait_for_window(env)
+        self.assertFalse(self.module_loaded())
+        self.session.start_launcher()
         self.reader()
         self.assert_found_as_at_start(env)
 
