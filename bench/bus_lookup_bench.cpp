@@ -1,42 +1,57 @@
-// The loader's question to the desktop's session bus, where is the
-// accessibility bus, timed as the program asks it at start-up: without a
-// session bus named (DBUS_SESSION_BUS_ADDRESS unset: nothing is connected
-// to), and with the session bus this runs under, whether or not that knows
-// an accessibility bus (run it under tests/accessibility/with-a11y-bus.sh,
-// or under dbus-run-session alone). Prints the mean of many questions, and
-// the answer; asserts nothing.
-#include "SessionBus.h"
+// The loader's search for the accessibility bus, timed as the program makes
+// it at start-up, once its display is open: AT_SPI_BUS_ADDRESS, the X
+// screen's name for the bus, then the session bus's answer, with a socket of
+// the bus found tried. Run in the session to be measured (scripts/bench.sh
+// runs it with no bus at all, with a bus named on the X screen, and with one
+// known only to the session bus); prints the mean of many searches, where
+// each ended and what it found; asserts nothing. A search that asks the
+// session bus leaves its connection open, as the program keeps it to hear of
+// a launcher that starts later: closing it is counted here too. Does not:
+// load the module (the start-up benchmark times joining a bus).
+#include "Loader.h"
+
+#include "fltk/DisplaySystem.h"
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
-double MeanMicroseconds(const std::string& session, int rounds, std::string& answer)
+const char* Where(fltk_backend::BusFoundBy by)
 {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i)
-        answer = fltk_backend::AskSessionBusForAccessibilityBus(session, std::chrono::milliseconds(2000));
-    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / rounds;
+    switch (by) {
+    case fltk_backend::BusFoundBy::Environment:
+        return "AT_SPI_BUS_ADDRESS";
+    case fltk_backend::BusFoundBy::Screen:
+        return "the X screen";
+    case fltk_backend::BusFoundBy::SessionBus:
+        return "the session bus";
+    case fltk_backend::BusFoundBy::Nowhere:
+        break;
+    }
+    return "nowhere";
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    std::string answer;
-    std::printf("no session bus named: %.2f us\n", MeanMicroseconds("", 1000, answer));
-    const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!session || !*session) {
-        std::printf("(no DBUS_SESSION_BUS_ADDRESS here: the session bus's figure needs one)\n");
-        return 0;
+    const char* session = argc > 1 ? argv[1] : "this session";
+    std::string why;
+    if (!fltk_backend::OpenDisplaySystem(why)) {
+        std::fprintf(stderr, "bus_lookup_bench: %s\n", why.c_str());
+        return 1;
     }
-    MeanMicroseconds(session, 1, answer); // a launcher the first question starts is not counted
-    const double mean = MeanMicroseconds(session, 200, answer);
-    std::printf("the question to the session bus: %.1f us, answered %s\n", mean,
-                answer.empty() ? "with no accessibility bus" : ("\"" + answer + "\"").c_str());
+    // The first search may start a launcher, as a desktop's session bus does: not counted.
+    fltk_backend::FoundBus found = fltk_backend::FindAccessibilityBus();
+    const int rounds = found.address.empty() && !found.sessionWatch ? 1000 : 200;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i)
+        found = fltk_backend::FindAccessibilityBus();
+    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+    std::printf("%s: %.1f us a search (mean of %d), found by %s%s%s%s\n", session, spent.count() / rounds, rounds,
+                Where(found.by), found.address.empty() ? " no bus" : ": \"", found.address.c_str(),
+                found.address.empty() ? "" : "\"");
     return 0;
 }

@@ -23,10 +23,14 @@ tests/with-xvfb.sh "$bin/startup_bench" "$PWD/$bin/cpuidview" "$PWD/$bin/minimal
 echo "== 3b. Start-up on a screen with an accessibility bus =="
 tests/with-xvfb.sh tests/accessibility/with-a11y-bus.sh \
     "$bin/startup_bench" "$PWD/$bin/cpuidview" "$PWD/$bin/minimal_window" --with-bus
-echo "== 3c. The question to the session bus for the accessibility bus =="
-env -u DBUS_SESSION_BUS_ADDRESS "$bin/bus_lookup_bench"
-dbus-run-session -- "$bin/bus_lookup_bench"
-tests/with-xvfb.sh tests/accessibility/with-a11y-bus.sh "$bin/bus_lookup_bench"
+echo "== 3c. Finding the accessibility bus at start-up =="
+tests/with-xvfb.sh env -u DBUS_SESSION_BUS_ADDRESS -u AT_SPI_BUS_ADDRESS "$bin/bus_lookup_bench" "no bus at all"
+tests/with-xvfb.sh tests/accessibility/with-a11y-bus.sh "$bin/bus_lookup_bench" "a bus named on the X screen"
+tests/with-xvfb.sh tests/accessibility/with-a11y-bus.sh --session-bus-only \
+    "$bin/bus_lookup_bench" "a bus known only to the session bus"
+if [ "$wayland" = yes ]; then
+    tests/wayland/with-sway.sh tests/accessibility/with-a11y-bus.sh "$bin/bus_lookup_bench" "a Wayland session's bus"
+fi
 if [ "$wayland" = yes ]; then
     echo "== 3d. Start-up in a Wayland session (sway, headless) =="
     tests/wayland/with-sway.sh "$bin/wayland_startup_bench" "$PWD/$bin/cpuidview" "$PWD/$bin/minimal_window"

@@ -20,9 +20,11 @@ packages=(cmake g++ make pkg-config "${toolkit[@]}" fonts-dejavu-core libatk1.0-
 linux_preset=(libgtest-dev libxtst-dev libpng-dev)
 # A session with an accessibility bus of its own, and a screen reader's view of it.
 a11y_bus=(dbus-daemon at-spi2-core)
+# An X client in a Wayland session: sway with Xwayland, on either release (xhost lets the test's user in).
+xwayland_session=(sway xwayland x11-xserver-utils)
 case "${1:-run}" in
     run) packages+=("${linux_preset[@]}" xvfb x11-utils imagemagick) ;;
-    test) packages+=("${linux_preset[@]}" xvfb x11-utils clang libclang-rt-dev llvm openbox twm cpuid desktop-file-utils xclip strace "${a11y_bus[@]}" python3-pyatspi orca python3-gi gir1.2-gtk-3.0 "${wayland_session[@]}") ;;
+    test) packages+=("${linux_preset[@]}" xvfb x11-utils clang libclang-rt-dev llvm openbox twm cpuid desktop-file-utils xclip strace "${a11y_bus[@]}" python3-pyatspi orca python3-gi gir1.2-gtk-3.0 "${wayland_session[@]}" "${xwayland_session[@]}") ;;
     windows) packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest wine wine32 xvfb) ;;
     bench) packages+=("${linux_preset[@]}" xvfb libbenchmark-dev x11-utils "${a11y_bus[@]}" "${wayland_session[@]}") ;;
     package) packages+=(dpkg-dev file) ;;

@@ -3,9 +3,15 @@
 # own, as a desktop gives them to its programs: on the X screen that DISPLAY
 # names the bus's launcher names the accessibility bus on the screen's root
 # window (AT_SPI_BUS); in a Wayland session (no DISPLAY) the session bus
-# names it (org.a11y.Bus), where the program then looks for it.
-#   tests/accessibility/with-a11y-bus.sh command [args...]
+# names it (org.a11y.Bus), where the program then looks for it. With
+# --session-bus-only the launcher is started without DISPLAY, so that only
+# the session bus names the bus, as when it started before the X server.
+#   tests/accessibility/with-a11y-bus.sh [--session-bus-only] command [args...]
 set -euo pipefail
+if [ "${1:-}" = --session-bus-only ]; then
+    export WITH_A11Y_BUS_OFF_SCREEN=1
+    shift
+fi
 if [ -z "${WITH_A11Y_BUS_INSIDE:-}" ]; then
     exec env WITH_A11Y_BUS_INSIDE=1 dbus-run-session -- "$0" "$@"
 fi
@@ -25,7 +31,10 @@ if [ -n "${WAYLAND_DISPLAY:-}" ] && [ "${WAYLAND_DISPLAY#/}" = "$WAYLAND_DISPLAY
 fi
 export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/run"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-"$launcher" --launch-immediately >"$home/launcher.log" 2>&1 &
+launcher_env=()
+[ -n "${WITH_A11Y_BUS_OFF_SCREEN:-}" ] && launcher_env=(-u DISPLAY)
+unset WITH_A11Y_BUS_OFF_SCREEN
+env "${launcher_env[@]}" "$launcher" --launch-immediately >"$home/launcher.log" 2>&1 &
 pid=$!
 cleanup() {
     set +e
@@ -37,7 +46,7 @@ cleanup() {
 }
 trap cleanup EXIT
 named() {
-    if [ -n "${DISPLAY:-}" ]; then
+    if [ -n "${DISPLAY:-}" ] && [ ${#launcher_env[@]} -eq 0 ]; then
         xprop -root AT_SPI_BUS 2>/dev/null | grep -q =
     else
         dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \

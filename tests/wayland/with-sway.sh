@@ -1,22 +1,29 @@
 #!/usr/bin/env bash
 # Runs a command in a Wayland session of its own: sway on its headless
-# backend (no screen, no input devices, no Xwayland), as an ordinary user,
-# with a private runtime folder, so that tests never touch the user's
-# session and can run side by side.
-#   tests/wayland/with-sway.sh [--scale S] command [args...]
+# backend (no screen, no input devices, no Xwayland unless asked), as an
+# ordinary user, with a private runtime folder, so that tests never touch
+# the user's session and can run side by side.
+#   tests/wayland/with-sway.sh [--scale S] [--xwayland] command [args...]
 # The command sees WAYLAND_DISPLAY, SWAYSOCK and XDG_RUNTIME_DIR of that
-# session and no DISPLAY. The compositor runs as the calling user; when
+# session, and no DISPLAY; with --xwayland, DISPLAY names the session's
+# Xwayland server, as a desktop's Wayland session gives it to its programs. The compositor runs as the calling user; when
 # that is root, as `nobody` (root still reaches its sockets), since a
 # compositor is a user's program. --scale sets the output's scale (1 unless
 # given). The compositor's settings are written afresh for each run.
 set -euo pipefail
 scale=1
-if [ "${1:-}" = --scale ]; then
-    scale=${2:?"--scale needs a number"}
-    shift 2
-fi
-[ $# -gt 0 ] || { echo "usage: $0 [--scale S] command [args...]" >&2; exit 2; }
-for tool in sway swaymsg setpriv; do
+xwayland=disable
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --scale) scale=${2:?"--scale needs a number"}; shift 2 ;;
+        --xwayland) xwayland=enable; shift ;;
+        *) break ;;
+    esac
+done
+[ $# -gt 0 ] || { echo "usage: $0 [--scale S] [--xwayland] command [args...]" >&2; exit 2; }
+tools=(sway swaymsg setpriv)
+[ "$xwayland" = enable ] && tools+=(Xwayland xhost xprop)
+for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null || {
         echo "with-sway.sh: no '$tool' (scripts/install-deps.sh test installs sway on Debian 13)" >&2
         exit 3
@@ -35,7 +42,7 @@ mkdir -m 700 "$session"
 # Windows float as on a desktop, where they keep the size they ask for;
 # sway would otherwise tile them over the whole output.
 cat >"$runtime/config" <<EOF
-xwayland disable
+xwayland $xwayland
 output HEADLESS-1 resolution 3200x2000 position 0 0 scale $scale
 default_border normal 2
 for_window [app_id=".*"] floating enable
@@ -78,6 +85,24 @@ export SWAYSOCK WAYLAND_DISPLAY="$socket"
 unset DISPLAY
 # An output set up before it existed keeps its defaults: say it again.
 swaymsg output HEADLESS-1 scale "$scale" >/dev/null
+if [ "$xwayland" = enable ]; then
+    # The X display's name is in the compositor's environment alone: a
+    # program it starts writes it down, and lets this user in where the
+    # compositor's user is another (Xwayland lets in only its own).
+    swaymsg exec "xhost +si:localuser:$(id -un) >/dev/null 2>&1 || true && echo \"\$DISPLAY\" >\"\$XDG_RUNTIME_DIR/x-display\"" >/dev/null
+    for _ in $(seq 200); do
+        DISPLAY=$(cat "$session/x-display" 2>/dev/null || true)
+        [ -n "$DISPLAY" ] && DISPLAY=$DISPLAY xprop -root >/dev/null 2>&1 && break
+        DISPLAY=
+        sleep 0.05
+    done
+    if [ -z "$DISPLAY" ]; then
+        echo "with-sway.sh: Xwayland did not start (${DISPLAY:-no display named})" >&2; ls -la "$session" >&2
+        cat "$runtime/sway.log" >&2
+        exit 1
+    fi
+    export DISPLAY
+fi
 set +e
 "$@"
 status=$?

@@ -118,4 +118,8 @@ double PixelsPerToolkitUnit();
 // The X window the toolkit owns selections with; 0 until it has one.
 unsigned long ToolkitSelectionWindow();
 
+// What the toolkit asks to hear of the root window (an X event mask), so
+// that the backend can add to it without taking it away.
+long ToolkitRootWindowEvents();
+
 } // namespace fltk_backend

@@ -16,6 +16,8 @@
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 
+#include <X11/X.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -279,6 +281,13 @@ double PixelsPerToolkitUnit()
 unsigned long ToolkitSelectionWindow()
 {
     return fl_message_window;
+}
+
+// The toolkit listens to the root window's property changes (for the work
+// area) and to nothing else there, from the moment its display is open.
+long ToolkitRootWindowEvents()
+{
+    return PropertyChangeMask;
 }
 
 } // namespace fltk_backend

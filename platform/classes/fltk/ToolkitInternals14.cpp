@@ -18,6 +18,8 @@
 #include <FL/Fl_Window.H>
 #include <FL/platform.H>
 
+#include <X11/X.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -320,6 +322,13 @@ double PixelsPerToolkitUnit()
 unsigned long ToolkitSelectionWindow()
 {
     return fl_message_window;
+}
+
+// The toolkit listens to the root window's property changes (for the work
+// area) and to nothing else there, from the moment its display is open.
+long ToolkitRootWindowEvents()
+{
+    return PropertyChangeMask;
 }
 
 } // namespace fltk_backend

@@ -6,16 +6,36 @@
 #pragma once
 
 #include "ModuleContract.h"
+#include "SessionBus.h"
 
 #include <memory>
+#include <string>
 
 namespace fltk_backend {
 
 // Joins the accessibility bus when there is one answering on this display:
 // the module that speaks to it is loaded then, and only then. Called once
 // the display is open. Without a bus it costs one request to the X server
-// (none on Wayland), and where there is a session bus, one question to it.
+// (none on Wayland), and where there is a session bus, one question to it;
+// then a bus that starts later is joined when it is named on the X screen
+// or its name on the session bus gets an owner, unless AT_SPI_BUS_ADDRESS
+// named the one bus to join.
 void StartAccessibility();
+
+// Where StartAccessibility's search ended: AT_SPI_BUS_ADDRESS, the X
+// screen's name, or the session bus's answer.
+enum class BusFoundBy { Nowhere, Environment, Screen, SessionBus };
+
+struct FoundBus {
+    BusFoundBy by = BusFoundBy::Nowhere;
+    std::string address; // empty when no bus answers
+    // The session bus's connection, where it was asked.
+    std::unique_ptr<AccessibilityBusOwnerWatch> sessionWatch;
+};
+
+// The search StartAccessibility makes, with nothing loaded and nothing
+// watched: for the benchmark. The display must be open.
+FoundBus FindAccessibilityBus();
 
 // Each is null when there is no bus. The widget must outlive what is returned.
 std::unique_ptr<BusPresence> MakeAccessibleFrame(Fl_Window& window);

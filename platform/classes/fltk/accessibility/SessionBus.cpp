@@ -12,10 +12,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,24 +116,43 @@ public:
         return true;
     }
 
+    int Descriptor() const { return fd_; }
+
     // Exactly `count` more bytes into `into`, or false by the deadline.
     bool Receive(std::size_t count, std::string& into)
     {
-        while (buffered_.size() < count) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
-            pollfd ready{fd_, POLLIN, 0};
-            if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0)
+        while (buffered_.size() < count)
+            if (!ReceiveMore())
                 return false;
-            char chunk[4096];
-            const ssize_t got = recv(fd_, chunk, sizeof chunk, 0);
-            if (got <= 0)
-                return false;
-            buffered_.append(chunk, static_cast<std::size_t>(got));
-        }
         into.assign(buffered_, 0, count);
         buffered_.erase(0, count);
         return true;
     }
+
+    // Whatever has come, waiting for some until the deadline.
+    bool ReceiveMore()
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+        pollfd ready{fd_, POLLIN, 0};
+        if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0)
+            return false;
+        return ReceiveNow(0);
+    }
+
+    // Whatever has come, without waiting; false once the other end has
+    // closed the connection.
+    bool ReceiveAvailable()
+    {
+        for (;;) {
+            const ssize_t got = ReceiveChunk(MSG_DONTWAIT);
+            if (got < 0)
+                return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+            if (got == 0)
+                return false;
+        }
+    }
+
+    std::string& Buffered() { return buffered_; }
 
     // One line of the authentication, without its CR LF.
     bool ReceiveLine(std::string& line)
@@ -152,6 +173,17 @@ public:
     }
 
 private:
+    bool ReceiveNow(int flags) { return ReceiveChunk(flags) > 0; }
+
+    ssize_t ReceiveChunk(int flags)
+    {
+        char chunk[4096];
+        const ssize_t got = recv(fd_, chunk, sizeof chunk, flags);
+        if (got > 0)
+            buffered_.append(chunk, static_cast<std::size_t>(got));
+        return got;
+    }
+
     int fd_ = -1;
     Clock::time_point deadline_;
     std::string buffered_;
@@ -197,17 +229,23 @@ private:
     std::string bytes_;
 };
 
-// A method call without arguments, allowed to start its destination.
+// A method call with no argument or one string, allowed to start its
+// destination unless no reply is wanted.
 std::string MethodCall(std::uint32_t serial, std::string_view destination, std::string_view path,
-                       std::string_view interface, std::string_view member)
+                       std::string_view interface, std::string_view member,
+                       std::optional<std::string_view> argument = std::nullopt)
 {
-    enum : std::uint8_t { kPath = 1, kInterface = 2, kMember = 3, kDestination = 6 };
+    enum : std::uint8_t { kPath = 1, kInterface = 2, kMember = 3, kDestination = 6, kSignature = 8 };
+    constexpr std::uint8_t kNoReplyExpected = 1;
+    MessageWriter body;
+    if (argument)
+        body.String(*argument);
     MessageWriter message;
     message.Byte('l');
     message.Byte(1); // a method call
-    message.Byte(0);
+    message.Byte(argument ? kNoReplyExpected : 0); // the one call with an argument needs no answer
     message.Byte(1); // the protocol's version
-    message.Uint32(0); // no body
+    message.Uint32(static_cast<std::uint32_t>(body.Size()));
     message.Uint32(serial);
     const std::size_t lengthAt = message.Size();
     message.Uint32(0);
@@ -222,9 +260,15 @@ std::string MethodCall(std::uint32_t serial, std::string_view destination, std::
     field(kInterface, "s", interface);
     field(kMember, "s", member);
     field(kDestination, "s", destination);
+    if (argument) {
+        message.Align(8);
+        message.Byte(kSignature);
+        message.Signature("g");
+        message.Signature("s");
+    }
     message.PutUint32At(lengthAt, static_cast<std::uint32_t>(message.Size() - fieldsFrom));
     message.Align(8);
-    return message.Bytes();
+    return message.Bytes() + body.Bytes();
 }
 
 // --- Messages in -------------------------------------------------------------
@@ -283,38 +327,49 @@ private:
     std::size_t at_ = 0;
 };
 
-struct Reply {
+
+struct Message {
     std::uint8_t type = 0;
     std::optional<std::uint32_t> replySerial;
+    std::string member;
     std::string signature;
     std::string body;
     bool littleEndian = true;
 };
 
-// The next whole message on the connection.
-std::optional<Reply> ReceiveMessage(Connection& connection)
+enum : std::uint8_t { kMethodReturn = 2, kSignal = 4 };
+
+// How long the message at the start of `bytes` is, once all of it is
+// there: 0 while it is not, nothing when it is not a message.
+std::optional<std::size_t> WholeMessageLength(std::string_view bytes)
 {
-    constexpr std::uint32_t kLargest = 1 << 20; // no answer to our questions comes near it
-    std::string fixed;
-    if (!connection.Receive(16, fixed) || (fixed[0] != 'l' && fixed[0] != 'B'))
+    constexpr std::uint32_t kLargest = 1 << 20; // nothing the bus sends us comes near it
+    if (bytes.size() < 16)
+        return 0;
+    if (bytes[0] != 'l' && bytes[0] != 'B')
         return std::nullopt;
-    Reply reply;
-    reply.littleEndian = fixed[0] == 'l';
-    reply.type = static_cast<std::uint8_t>(fixed[1]);
-    MessageReader head(fixed, reply.littleEndian);
+    MessageReader head(bytes.substr(0, 16), bytes[0] == 'l');
     head.Seek(4);
     const auto bodyLength = head.Uint32();
     head.Uint32(); // its serial
     const auto fieldsLength = head.Uint32();
     if (!bodyLength || !fieldsLength || *bodyLength > kLargest || *fieldsLength > kLargest)
         return std::nullopt;
-    const std::size_t fieldsEnd = 16 + *fieldsLength;
+    const std::size_t whole = (16 + *fieldsLength + 7) / 8 * 8 + *bodyLength;
+    return bytes.size() < whole ? 0 : whole;
+}
+
+// One whole message, as WholeMessageLength measured it.
+std::optional<Message> ParseMessage(std::string_view whole)
+{
+    Message message;
+    message.littleEndian = whole[0] == 'l';
+    message.type = static_cast<std::uint8_t>(whole[1]);
+    MessageReader head(whole, message.littleEndian);
+    head.Seek(12);
+    const std::size_t fieldsEnd = 16 + *head.Uint32();
     const std::size_t bodyFrom = (fieldsEnd + 7) / 8 * 8;
-    std::string rest;
-    if (!connection.Receive(bodyFrom - 16 + *bodyLength, rest))
-        return std::nullopt;
-    const std::string whole = fixed + rest;
-    MessageReader fields(std::string_view(whole).substr(0, fieldsEnd), reply.littleEndian);
+    MessageReader fields(whole.substr(0, fieldsEnd), message.littleEndian);
     fields.Seek(16);
     while (fields.At() < fieldsEnd) {
         if (!fields.Align(8) || fields.At() >= fieldsEnd)
@@ -328,22 +383,43 @@ std::optional<Reply> ReceiveMessage(Connection& connection)
             if (!value)
                 return std::nullopt;
             if (*code == 5)
-                reply.replySerial = value;
+                message.replySerial = value;
         } else if ((*type)[0] == 's' || (*type)[0] == 'o') {
-            if (!fields.String())
+            const auto value = fields.String();
+            if (!value)
                 return std::nullopt;
+            if (*code == 3)
+                message.member.assign(*value);
         } else if ((*type)[0] == 'g') {
             const auto signature = fields.Signature();
             if (!signature)
                 return std::nullopt;
             if (*code == 8)
-                reply.signature.assign(*signature);
+                message.signature.assign(*signature);
         } else {
             return std::nullopt; // no other kind of header field is defined
         }
     }
-    reply.body = whole.substr(bodyFrom);
-    return reply;
+    message.body.assign(whole.substr(bodyFrom));
+    return message;
+}
+
+// The next whole message on the connection, waiting for it until the deadline.
+std::optional<Message> ReceiveMessage(Connection& connection)
+{
+    for (;;) {
+        std::string& buffered = connection.Buffered();
+        const auto length = WholeMessageLength(buffered);
+        if (!length)
+            return std::nullopt;
+        if (*length > 0) {
+            auto message = ParseMessage(std::string_view(buffered).substr(0, *length));
+            buffered.erase(0, *length);
+            return message;
+        }
+        if (!connection.ReceiveMore())
+            return std::nullopt;
+    }
 }
 
 std::string HexOf(std::string_view text)
@@ -357,32 +433,46 @@ std::string HexOf(std::string_view text)
     return hex;
 }
 
-std::string AskOnce(const LocalSocket& socket, Clock::time_point deadline)
+constexpr std::string_view kAccessibilityBusName = "org.a11y.Bus";
+
+// Only the session bus's word that the accessibility bus's name has changed
+// hands reaches a connection that asks for this.
+constexpr std::string_view kOwnerChangesRule = "type='signal',sender='org.freedesktop.DBus',"
+                                               "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
+                                               "arg0='org.a11y.Bus'";
+
+// The address, empty when the session bus knows no accessibility bus, or
+// nothing when it did not answer.
+std::optional<std::string> AskOnce(Connection& connection, const LocalSocket& socket, SessionBusWatch watch)
 {
-    Connection connection(deadline);
     if (!connection.Open(socket))
-        return {};
+        return std::nullopt;
     // The bus knows who we are from the socket; we name the same user.
     const std::string auth = std::string(1, '\0') + "AUTH EXTERNAL " + HexOf(std::to_string(getuid())) + "\r\n";
     std::string line;
     if (!connection.Send(auth) || !connection.ReceiveLine(line) || line.rfind("OK ", 0) != 0)
-        return {};
+        return std::nullopt;
     constexpr std::uint32_t kHello = 1;
-    constexpr std::uint32_t kGetAddress = 2;
-    const std::string questions =
-        "BEGIN\r\n" +
-        MethodCall(kHello, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello") +
-        MethodCall(kGetAddress, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
+    constexpr std::uint32_t kAddMatch = 2;
+    constexpr std::uint32_t kGetAddress = 3;
+    // The rule goes in before the question, so that a launcher that comes
+    // between the answer and the rule is not missed.
+    std::string questions =
+        "BEGIN\r\n" + MethodCall(kHello, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello");
+    if (watch == SessionBusWatch::KeepWatching)
+        questions += MethodCall(kAddMatch, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                "AddMatch", kOwnerChangesRule);
+    questions += MethodCall(kGetAddress, kAccessibilityBusName, "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
     if (!connection.Send(questions))
-        return {};
+        return std::nullopt;
     for (;;) {
         const auto message = ReceiveMessage(connection);
         if (!message)
-            return {};
+            return std::nullopt;
         if (message->replySerial != kGetAddress)
             continue; // the Hello's reply, the bus's signals
-        if (message->type != 2 || message->signature != "s")
-            return {}; // an error: no accessibility bus here
+        if (message->type != kMethodReturn || message->signature != "s")
+            return std::string(); // an error: no accessibility bus here
         MessageReader body(message->body, message->littleEndian);
         const auto address = body.String();
         return address ? std::string(*address) : std::string();
@@ -391,13 +481,60 @@ std::string AskOnce(const LocalSocket& socket, Clock::time_point deadline)
 
 } // namespace
 
-std::string AskSessionBusForAccessibilityBus(std::string_view sessionAddress, std::chrono::milliseconds wait)
+struct AccessibilityBusOwnerWatch::Held {
+    explicit Held(Clock::time_point deadline) : connection(deadline) {}
+    Connection connection;
+};
+
+AccessibilityBusOwnerWatch::AccessibilityBusOwnerWatch(std::unique_ptr<Held> held) : held_(std::move(held)) {}
+
+AccessibilityBusOwnerWatch::~AccessibilityBusOwnerWatch() = default;
+
+int AccessibilityBusOwnerWatch::Descriptor() const
+{
+    return held_->connection.Descriptor();
+}
+
+AccessibilityBusOwnerWatch::Heard AccessibilityBusOwnerWatch::Read()
+{
+    Connection& connection = held_->connection;
+    const bool open = connection.ReceiveAvailable();
+    Heard heard = Heard::Nothing;
+    for (;;) {
+        std::string& buffered = connection.Buffered();
+        const auto length = WholeMessageLength(buffered);
+        if (!length)
+            return Heard::SessionBusGone; // not the bus speaking
+        if (*length == 0)
+            break;
+        const auto message = ParseMessage(std::string_view(buffered).substr(0, *length));
+        buffered.erase(0, *length);
+        if (!message || message->type != kSignal || message->member != "NameOwnerChanged" || message->signature != "sss")
+            continue;
+        MessageReader body(message->body, message->littleEndian);
+        const auto name = body.String();
+        body.String(); // the owner before
+        const auto owner = body.String();
+        if (name == kAccessibilityBusName && owner && !owner->empty())
+            heard = Heard::OwnerAppeared;
+    }
+    if (heard == Heard::Nothing && !open)
+        return Heard::SessionBusGone;
+    return heard;
+}
+
+SessionBusAnswer AskSessionBusForAccessibilityBus(std::string_view sessionAddress, std::chrono::milliseconds wait,
+                                                  SessionBusWatch watch)
 {
     const auto deadline = Clock::now() + wait;
     for (const LocalSocket& socket : LocalSockets(sessionAddress)) {
-        std::string address = AskOnce(socket, deadline);
-        if (!address.empty())
-            return address;
+        auto held = std::make_unique<AccessibilityBusOwnerWatch::Held>(deadline);
+        if (std::optional<std::string> address = AskOnce(held->connection, socket, watch)) {
+            SessionBusAnswer answer{std::move(*address), nullptr};
+            if (watch == SessionBusWatch::KeepWatching)
+                answer.watch.reset(new AccessibilityBusOwnerWatch(std::move(held)));
+            return answer;
+        }
         if (Clock::now() >= deadline)
             break;
     }
