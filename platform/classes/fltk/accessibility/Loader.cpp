@@ -163,4 +163,9 @@ std::unique_ptr<BusPresence> MakeAccessibleText(Fl_Text_Editor& editor)
     return publisher ? publisher->Text(editor) : nullptr;
 }
 
+std::unique_ptr<BusPresence> MakeAccessibleMenu(const Fl_Menu_Item* items)
+{
+    return publisher ? publisher->PopupMenu(items) : nullptr;
+}
+
 } // namespace fltk_backend
