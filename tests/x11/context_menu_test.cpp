@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,13 +73,17 @@ private:
     std::thread thread_;
 };
 
-// The keys pressed one after another at the open menu.
-std::function<void(XDriver&)> Press(std::vector<std::string> keys)
+// The keys pressed one after another at the open menu. The toolkit's menu
+// takes every key already queued in the turn that closes it, so keys that
+// must reach it one at a time are pressed at a hand's pace.
+std::function<void(XDriver&)> Press(std::vector<std::string> keys, std::chrono::milliseconds pace = 0ms)
 {
-    return [keys = std::move(keys)](XDriver& hands) {
-        for (const auto& key : keys)
+    return [keys = std::move(keys), pace](XDriver& hands) {
+        for (const auto& key : keys) {
             hands.Key(key);
-        hands.Sync();
+            hands.Sync();
+            std::this_thread::sleep_for(pace);
+        }
     };
 }
 
@@ -106,9 +111,9 @@ protected:
     }
 
     // The menu opened by a right click on the memo's first line, `keys` pressed at it.
-    [[nodiscard]] bool RightClickAndPress(std::vector<std::string> keys)
+    [[nodiscard]] bool RightClickAndPress(std::vector<std::string> keys, std::chrono::milliseconds pace = 0ms)
     {
-        UserAtTheMenu user(Press(std::move(keys)));
+        UserAtTheMenu user(Press(std::move(keys), pace));
         RightClickOnTheFirstLine();
         return user.Finish();
     }
@@ -266,24 +271,30 @@ TEST_F(ContextMenuTest, SelectAllSelectsTheWholeText)
 
 // --- Greyed entries -------------------------------------------------------------
 // With nothing selected, nothing typed and nobody owning the clipboard, the
-// letters of Undo, Cut, Copy, Paste and Delete leave the menu open and the
-// text and clipboard as they were; Escape then closes it.
+// letters of Undo, Cut, Copy, Paste and Delete choose nothing: the menu
+// stays open, so the next letter, Select All's, is still the menu's, and
+// what is typed then replaces the whole text. Had the greyed letter closed
+// the menu, the "a" would have been typed into the memo.
 
 struct GreyedCase {
     const char* name;
     const char* letter;
 };
 
+void PrintTo(const GreyedCase& greyed, std::ostream* out)
+{
+    *out << greyed.name;
+}
+
 class ContextMenuGreyedTest : public ContextMenuTest, public testing::WithParamInterface<GreyedCase> {};
 
-TEST_P(ContextMenuGreyedTest, ItsLetterDoesNothing)
+TEST_P(ContextMenuGreyedTest, ItsLetterLeavesTheMenuOpenAndDoesNothing)
 {
     ASSERT_TRUE(ClickIntoMemo1());
     x.Key("End");
     ClearSelection(SelectionOwner::Selection::Clipboard);
-    const std::string before = MemoText();
-    ASSERT_TRUE(RightClickAndPress({GetParam().letter, "Escape"}));
-    ASSERT_TRUE(TypeAndSee("q", "Memo1q\n")) << "now: " << MemoText() << ", before: " << before;
+    ASSERT_TRUE(RightClickAndPress({GetParam().letter, "a"}, 150ms));
+    ASSERT_TRUE(TypeAndSee("q", "q\n")) << "now: " << MemoText();
     EXPECT_FALSE(SelectionHasOwner(SelectionOwner::Selection::Clipboard));
 }
 
