@@ -1,7 +1,8 @@
 // Implements: the GObject types of the program's ATK objects (the
 // application, and a frame, an alert, a label, a push button, a text and a
-// pop-up menu's window, menu, entries and separators as nodes), their names, children and states, the component and action
-// interfaces, and which type and role each kind of node gets.
+// pop-up menu's window, menu, entries and separators as nodes), their
+// names, children and states, the component and action interfaces, and
+// which type and role each kind of node gets.
 // Does not: implement the text interfaces (AtkText.cpp), keep the objects
 // (AtkApplication.cpp) or report changes to the bus.
 
