@@ -560,6 +560,94 @@ class Bus(ProgramWindow):
 
 
 
+class ContextMenu(ProgramWindow):
+    """The memo's context menu as a reader finds it while it is open: a window
+    holding a popup menu of named entries, greyed where they would do nothing."""
+
+    def find_menu_window(self):
+        for child in self.app:
+            if child is not None and child.getRole() == self.pyatspi.ROLE_WINDOW:
+                return child
+        return None
+
+    def open_menu(self):
+        """Opens the menu from the keyboard, as a reader's user does, and waits until it shows."""
+        self.press("Menu")
+        window = self.wait(self.find_menu_window, "the menu's window")
+        self.wait(lambda: window.getState().contains(self.pyatspi.STATE_SHOWING), "the menu's window showing")
+        self.assertEqual(window.childCount, 1)
+        menu = window.getChildAtIndex(0)
+        self.assertEqual(menu.getRole(), self.pyatspi.ROLE_POPUP_MENU)
+        return window, menu
+
+    def entries(self, menu):
+        enabled, sensitive = self.pyatspi.STATE_ENABLED, self.pyatspi.STATE_SENSITIVE
+        found = []
+        for entry in menu:
+            states = entry.getState()
+            self.assertEqual(states.contains(enabled), states.contains(sensitive), entry.name)
+            found.append((entry.getRoleName(), entry.name, states.contains(enabled)))
+        return found
+
+    def focus_memo_with_another_program_holding_the_clipboard(self):
+        copy, paste = CLIPBOARD_TOOLS
+        subprocess.run(copy, input="held elsewhere", text=True, check=True)
+        self.wait(lambda: subprocess.run(paste, capture_output=True, text=True, timeout=10).stdout == "held elsewhere",
+                  "another program holding the clipboard")
+        self.assertTrue(self.memo.queryComponent().grabFocus())
+        self.wait(lambda: self.memo.getState().contains(self.pyatspi.STATE_FOCUSED), "the memo focused")
+
+    def test_a_popup_menu_of_named_entries_greyed_where_they_do_nothing_and_escape_closes_it(self):
+        self.focus_memo_with_another_program_holding_the_clipboard()
+        self.events.clear()
+        window, menu = self.open_menu()
+        # Nothing selected, nothing typed: only Paste and Select All would do something.
+        self.assertEqual(self.entries(menu), [
+            ("menu item", "Undo", False), ("separator", "", True),
+            ("menu item", "Cut", False), ("menu item", "Copy", False), ("menu item", "Paste", True),
+            ("menu item", "Delete", False), ("separator", "", True),
+            ("menu item", "Select All", True)])
+        self.assertEqual(menu.parent, window)
+        self.assertEqual(window.parent, self.app)
+        # The reader is told the keyboard went to the menu.
+        self.wait(lambda: [e for e in self.heard_of("object:state-changed:focused", "popup menu") if e[2] == 1],
+                  "the menu focused")
+        # The menu opens below the caret, inside the screen, its entries one below another in it.
+        box = menu.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        caret = self.memo.queryText().getCharacterExtents(self.memo.queryText().caretOffset,
+                                                          self.pyatspi.DESKTOP_COORDS)
+        self.assertGreater(box.width, 0)
+        self.assertGreaterEqual(box.y, caret[1] + caret[3] - 1)
+        tops = []
+        for entry in menu:
+            part = entry.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+            self.assertTrue(box.y <= part.y and part.y + part.height <= box.y + box.height, entry.name)
+            tops.append(part.y)
+        self.assertEqual(tops, sorted(tops))
+        self.press("Escape")
+        self.wait(lambda: self.find_menu_window() is None, "the menu gone")
+        self.wait(lambda: [e for e in self.heard_of("object:state-changed:focused", "text") if e[2] == 1],
+                  "the focus back on the memo")
+        self.assertEqual(self.text(), "Memo1")
+
+    def test_with_a_selection_its_entries_wake_and_copy_copies(self):
+        self.focus_memo_with_another_program_holding_the_clipboard()
+        self.assertTrue(self.memo.queryText().setSelection(0, 0, 4))
+        self.wait(lambda: self.memo.queryText().getNSelections() == 1, "the selection")
+        self.press("x", "Left")  # something to undo: "x" over the selection, kept
+        self.wait(lambda: self.text() == "x1", "the typing")
+        self.assertTrue(self.memo.queryText().setSelection(0, 0, 1))
+        self.wait(lambda: self.memo.queryText().getNSelections() == 1, "the selection")
+        window, menu = self.open_menu()
+        self.assertEqual([entry[2] for entry in self.entries(menu)], [True, True, True, True, True, True, True, True])
+        self.press("c")  # Copy, by its underlined letter
+        self.wait(lambda: self.find_menu_window() is None, "the menu gone")
+        copy, paste = CLIPBOARD_TOOLS
+        self.wait(lambda: subprocess.run(paste, capture_output=True, text=True, timeout=10).stdout == "x",
+                  "the selection copied")
+        self.assertEqual(self.text(), "x1")
+
+
 class ErrorBox(Client):
     """A box that says why the program cannot go on is read, and closed, by the reader."""
 

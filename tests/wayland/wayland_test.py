@@ -401,6 +401,22 @@ class WaylandWindow(unittest.TestCase):
                 self.assertEqual(session.memo_text(), "Memo1" + text)
                 self.assertEqual(session.close(), (0, ""))
 
+    def test_the_memos_menu_opens_at_a_right_click_and_its_letters_choose(self):
+        session = Session(self, self.env)
+        subprocess.run(["wl-copy", "not yet copied"], check=True)
+        wait_for(lambda: clipboard() == "not yet copied", "another program's text on the clipboard")
+        session.reenter()
+        session.click("TMemo", 40, 40)
+        for letter in ("a", "c"):  # Select All, then Copy
+            shown = session.memo_picture(os.path.join(session.work, "before.ppm"))
+            self.pointer.ask("click 273")  # the right button, where the left one clicked
+            session.memo_changed_from(shown)  # the menu is drawn over the memo
+            with_menu = session.memo_picture(os.path.join(session.work, "menu.ppm"))
+            session.keys(letter)
+            session.memo_changed_from(with_menu)  # the menu gone, its entry done
+        wait_for(lambda: clipboard() == "Memo1", "the memo's text copied through its menu")
+        self.assertEqual(session.close(), (0, ""))
+
     def test_sharp_at_scale_2_not_magnified(self):
         session = Session(self, self.env)
         session.click("TButton")

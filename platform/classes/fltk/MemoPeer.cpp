@@ -1,7 +1,8 @@
 // Implements: the memo (backend::MemoPeer): an editor the program appends
 // lines to outside the user's undo, the X paste and drop of any size (the
 // toolkit's own on Wayland), undo (and redo where the toolkit keeps a
-// history), Tab left to focus. Does not: wrap lines or show scroll bars.
+// history), Tab left to focus, the context menu and a press in the margin
+// opened and taken. Does not: wrap lines or show scroll bars.
 
 #include "backend/Backend.h"
 #include "backend/LineStarts.h"
@@ -9,6 +10,7 @@
 #include "MemoPeer.h"
 #include "accessibility/Loader.h"
 #include "DisplaySystem.h"
+#include "MemoContextMenu.h"
 #include "Peer.h"
 #include "Style.h"
 #include "ToolkitInternals.h"
@@ -72,10 +74,21 @@ public:
             Paste(Selection::Primary);
             return 1;
         }
+        if (const ContextMenuPlace place = ContextMenuAsked(event); place != ContextMenuPlace::NotAsked) {
+            take_focus();
+            OpenMemoContextMenu(*this, place, UndoAvailable(*buffer(), userEdited_));
+            return 1;
+        }
+        if (event == FL_PUSH)
+            TakePressInTextMargin(*this);
         return Fl_Text_Editor::handle(event);
     }
 
     GrowingTextBuffer& Buffer() { return buffer_; }
+
+    // Whether the text has been edited since it was last set as a whole:
+    // the program's own lines are not edits.
+    void NoteEdited(bool edited) { userEdited_ = edited; }
 
     void Font(const ResolvedFont& f)
     {
@@ -192,6 +205,7 @@ private:
     GrowingTextBuffer buffer_;
     TextPieces pieces_{*this, buffer_}; // long lines measured and drawn a piece at a time
     bool scrollToEnd_ = false;
+    bool userEdited_ = false;
 };
 
 class FltkMemoPeer final : public FltkControl<backend::MemoPeer, MemoEditor> {
@@ -244,6 +258,7 @@ public:
     {
         const std::string terminated(text);
         widget_.Buffer().Replace(terminated.c_str());
+        widget_.NoteEdited(false);
     }
 
     void SetChangeHandler(std::function<void(std::size_t from)> handler) override { changed_ = std::move(handler); }
@@ -252,6 +267,8 @@ private:
     static void Modified(int pos, int inserted, int deleted, int, const char*, void* peer)
     {
         auto& self = *static_cast<FltkMemoPeer*>(peer);
+        if (!self.appending_ && (inserted || deleted))
+            self.widget_.NoteEdited(true);
         if (!self.appending_ && (inserted || deleted) && self.changed_)
             self.changed_(static_cast<std::size_t>(std::max(0, pos)));
     }

@@ -94,6 +94,18 @@ void ScrollToLastLine(Fl_Text_Display& view);
 // began.
 void PlaceCaretAt(Fl_Text_Display& view, int x, int y);
 
+// Has the view take a press of the left button in the margin between its
+// frame and its text as a press on the nearest text (at the line's start for
+// the left margin), so that a drag from there selects: the toolkit hands a
+// press outside its text area only to its scroll bars. Called with the
+// press as the current event, before the view handles it.
+void TakePressInTextMargin(Fl_Text_Display& view);
+
+// Whether an undo would change the text now. FLTK 1.4 keeps its history and
+// says; FLTK 1.3 keeps the last edit out of reach, and has one to undo (or,
+// undone, to redo) once the user has edited: `userEdited` says so.
+bool UndoAvailable(const Fl_Text_Buffer& buffer, bool userEdited);
+
 // Whether the toolkit keeps a history of edits with a redo of its own
 // (FLTK 1.4). FLTK 1.3 keeps the last edit only: undoing it again is its
 // redo, and there is no redo key to bind.

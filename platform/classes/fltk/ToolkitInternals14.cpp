@@ -78,6 +78,12 @@ struct TextViewMembers : Fl_Text_Display {
     static int VisibleLines(const Fl_Text_Display& view) { return view.*&TextViewMembers::mNVisibleLines; }
     static int TopLine(const Fl_Text_Display& view) { return view.*&TextViewMembers::mTopLineNum; }
     static int& DragType(Fl_Text_Display& view) { return view.*&TextViewMembers::dragType; }
+    static int& Dragging(Fl_Text_Display& view) { return view.*&TextViewMembers::dragging; }
+    static bool InTextArea(const Fl_Text_Display& view, int x, int y)
+    {
+        const auto& area = view.*&TextViewMembers::text_area;
+        return x >= area.x && y >= area.y && x < area.x + area.w && y < area.y + area.h;
+    }
     static int CaretPositionAt(const Fl_Text_Display& view, int x, int y)
     {
         return (view.*&TextViewMembers::xy_to_position)(x, y, CURSOR_POS);
@@ -285,6 +291,22 @@ void PlaceCaretAt(Fl_Text_Display& view, int x, int y)
     TextViewMembers::DragType(view) = Fl_Text_Display::DRAG_NONE;
     view.buffer()->unselect();
     view.insert_position(TextViewMembers::CaretPositionAt(view, x, y));
+}
+
+// The view takes a press outside its text area only while it is dragging:
+// marked so, the press goes on as one on the text, and ends the drag as
+// every press does when the button is let go.
+void TakePressInTextMargin(Fl_Text_Display& view)
+{
+    if (Fl::event_button() != FL_LEFT_MOUSE || !Fl::event_inside(&view) ||
+        TextViewMembers::InTextArea(view, Fl::event_x(), Fl::event_y()))
+        return;
+    TextViewMembers::Dragging(view) = 1;
+}
+
+bool UndoAvailable(const Fl_Text_Buffer& buffer, bool /*userEdited*/)
+{
+    return buffer.can_undo();
 }
 
 // --- Redo -------------------------------------------------------------------

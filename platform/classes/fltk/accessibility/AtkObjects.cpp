@@ -1,7 +1,8 @@
 // Implements: the GObject types of the program's ATK objects (the
-// application, and a frame, an alert, a label, a push button and a text as
-// nodes), their names, children and states, the component and action
-// interfaces, and which type and role each kind of node gets.
+// application, and a frame, an alert, a label, a push button, a text and a
+// pop-up menu's window, menu, entries and separators as nodes), their
+// names, children and states, the component and action interfaces, and
+// which type and role each kind of node gets.
 // Does not: implement the text interfaces (AtkText.cpp), keep the objects
 // (AtkApplication.cpp) or report changes to the bus.
 
@@ -106,8 +107,10 @@ AtkStateSet* NodeObjectStates(AtkObject* object)
         atk_state_set_add_state(states, ATK_STATE_DEFUNCT);
         return states;
     }
-    atk_state_set_add_state(states, ATK_STATE_ENABLED);
-    atk_state_set_add_state(states, ATK_STATE_SENSITIVE);
+    if (node->Enabled()) {
+        atk_state_set_add_state(states, ATK_STATE_ENABLED);
+        atk_state_set_add_state(states, ATK_STATE_SENSITIVE);
+    }
     if (node->Showing()) {
         atk_state_set_add_state(states, ATK_STATE_VISIBLE);
         atk_state_set_add_state(states, ATK_STATE_SHOWING);
@@ -126,6 +129,15 @@ AtkStateSet* NodeObjectStates(AtkObject* object)
             atk_state_set_add_state(states, ATK_STATE_ACTIVE);
         break;
     case Role::Label:
+    case Role::Window:
+    case Role::Separator:
+        break;
+    case Role::PopupMenu:
+        atk_state_set_add_state(states, ATK_STATE_FOCUSABLE);
+        break;
+    case Role::MenuItem:
+        atk_state_set_add_state(states, ATK_STATE_FOCUSABLE);
+        atk_state_set_add_state(states, ATK_STATE_SELECTABLE);
         break;
     case Role::PushButton:
         atk_state_set_add_state(states, ATK_STATE_FOCUSABLE);
@@ -303,8 +315,12 @@ GType TypeFor(Role role)
     switch (role) {
     case Role::Frame:
     case Role::Alert:
+    case Role::Window:
         return frame;
     case Role::Label:
+    case Role::PopupMenu:
+    case Role::MenuItem:
+    case Role::Separator:
         return label;
     case Role::PushButton:
         return button;
@@ -327,6 +343,14 @@ AtkRole AtkRoleOf(Role role)
         return ATK_ROLE_PUSH_BUTTON;
     case Role::Text:
         return ATK_ROLE_TEXT;
+    case Role::Window:
+        return ATK_ROLE_WINDOW;
+    case Role::PopupMenu:
+        return ATK_ROLE_POPUP_MENU;
+    case Role::MenuItem:
+        return ATK_ROLE_MENU_ITEM;
+    case Role::Separator:
+        return ATK_ROLE_SEPARATOR;
     }
     return ATK_ROLE_UNKNOWN;
 }

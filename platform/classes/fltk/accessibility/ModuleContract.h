@@ -9,6 +9,7 @@
 #include <memory>
 
 class Fl_Button;
+struct Fl_Menu_Item;
 class Fl_Text_Editor;
 class Fl_Widget;
 class Fl_Window;
@@ -30,6 +31,8 @@ public:
     virtual std::unique_ptr<BusPresence> Label(Fl_Widget& label) = 0;
     virtual std::unique_ptr<BusPresence> Button(Fl_Button& button) = 0;
     virtual std::unique_ptr<BusPresence> Text(Fl_Text_Editor& editor) = 0;
+    // A pop-up menu while the toolkit shows it: its entries, to their end.
+    virtual std::unique_ptr<BusPresence> PopupMenu(const Fl_Menu_Item* items) = 0;
 
 protected:
     ~WidgetPublisher() = default;

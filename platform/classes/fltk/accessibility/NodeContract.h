@@ -14,12 +14,13 @@
 namespace fltk_backend::accessibility {
 
 // A frame is the program's window; an alert, a box that tells the user
-// something and waits for them; a label, text that only tells.
-enum class Role { Frame, Alert, PushButton, Text, Label };
+// something and waits for them; a label, text that only tells; a window,
+// one without a frame that holds a pop-up menu, its entries and separators.
+enum class Role { Frame, Alert, PushButton, Text, Label, Window, PopupMenu, MenuItem, Separator };
 
 inline bool IsWindow(Role role)
 {
-    return role == Role::Frame || role == Role::Alert;
+    return role == Role::Frame || role == Role::Alert || role == Role::Window;
 }
 
 struct Rect {
@@ -46,6 +47,8 @@ public:
     // The window is made but not on the screen: minimised (or on another desktop).
     virtual bool Minimized() const { return false; }
     virtual bool GrabFocus() = 0;
+    // False for what would do nothing now (a greyed menu entry).
+    virtual bool Enabled() const { return true; }
 
     // A push button: clicked as the mouse would, on the loop's next turn.
     virtual void Click() {}

@@ -4,6 +4,7 @@
 // Does not: call ATK or GLib; it sees the ATK side only as an AtkSide.
 
 #include "../MemoPeer.h"
+#include "MenuNodes.h"
 #include "ModuleContract.h"
 #include "NodeContract.h"
 #include "ToolkitKey.h"
@@ -362,6 +363,10 @@ public:
     }
     std::unique_ptr<BusPresence> Button(Fl_Button& button) override { return std::make_unique<ButtonNode>(button); }
     std::unique_ptr<BusPresence> Text(Fl_Text_Editor& editor) override { return std::make_unique<TextNode>(editor); }
+    std::unique_ptr<BusPresence> PopupMenu(const Fl_Menu_Item* items) override
+    {
+        return a11y::NewPopupMenuPresence(items, *atkSide, &InPixels);
+    }
 };
 
 } // namespace

@@ -26,6 +26,9 @@ void ForgetSelectionRequests(const void* client);
 // from its own copy, without the X server.
 bool SelectionOwnedHere(Selection selection);
 
+// Whether any program, this one included, owns the selection now.
+bool SelectionHasOwner(Selection selection);
+
 // Makes this program hand out large selections it owns in pieces (the
 // incremental transfer), as other programs must receive them: the toolkit
 // answers every request with one property, which the X server refuses

@@ -1,0 +1,120 @@
+// Implements: the memo's context menu as the toolkit's pop-up menu: its
+// entries, mnemonics and separators as a Windows edit control has them,
+// greyed where they would do nothing, opened at the pointer or below the
+// caret, and each chosen entry run through the editor's own key for it, so
+// that the menu and the keys never differ. The toolkit's menu gives the
+// arrows, Enter, Escape and the underlined letters.
+// Does not: keep the menu between openings (it is made afresh each time, as
+// what is greyed depends on the moment), or ask the clipboard's owner what
+// it holds: an owner is taken to have text.
+
+#include "MemoContextMenu.h"
+
+#include "DisplaySystem.h"
+#include "accessibility/Loader.h"
+#include "x11/Selection.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Menu_Item.H>
+#include <FL/Fl_Text_Editor.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+
+#include <memory>
+
+namespace fltk_backend {
+namespace {
+
+// What each entry runs: the editor's binding for that key.
+struct EntryKey {
+    int key;
+    int state;
+};
+
+constexpr EntryKey kUndo{'z', FL_CTRL};
+constexpr EntryKey kCut{'x', FL_CTRL};
+constexpr EntryKey kCopy{'c', FL_CTRL};
+constexpr EntryKey kPaste{'v', FL_CTRL};
+constexpr EntryKey kDelete{FL_Delete, 0};
+constexpr EntryKey kSelectAll{'a', FL_CTRL};
+
+void RunKey(Fl_Text_Editor& editor, const EntryKey& entry)
+{
+    if (const auto function = editor.bound_key_function(entry.key, entry.state))
+        function(entry.key, &editor);
+}
+
+// Another program's clipboard is only known to be empty when nobody owns it.
+bool ClipboardMayHoldText()
+{
+    if (ProgramTransfersText())
+        return SelectionHasOwner(Selection::Clipboard);
+    return Fl::clipboard_contains(Fl::clipboard_plain_text) != 0;
+}
+
+int Greyed(bool doesNothing)
+{
+    return doesNothing ? FL_MENU_INACTIVE : 0;
+}
+
+} // namespace
+
+ContextMenuPlace ContextMenuAsked(int event)
+{
+    if (event == FL_PUSH && Fl::event_button() == FL_RIGHT_MOUSE)
+        return ContextMenuPlace::AtPointer;
+    if (event != FL_KEYBOARD)
+        return ContextMenuPlace::NotAsked;
+    const int modifiers = Fl::event_state() & (FL_SHIFT | FL_CTRL | FL_ALT | FL_META);
+    if (Fl::event_key() == FL_F + 10 && modifiers == FL_SHIFT)
+        return ContextMenuPlace::AtCaret;
+    if (Fl::event_key() == FL_Menu && modifiers == 0)
+        return ContextMenuPlace::AtCaret;
+    return ContextMenuPlace::NotAsked;
+}
+
+void OpenMemoContextMenu(Fl_Text_Editor& editor, ContextMenuPlace place, bool undoable)
+{
+    Fl_Text_Buffer& buffer = *editor.buffer();
+    int start = 0, end = 0;
+    const bool selected = buffer.selection_position(&start, &end) != 0 && start != end;
+    const bool allSelected = buffer.length() == 0 || (selected && start == 0 && end == buffer.length());
+
+    const Fl_Font font = editor.textfont();
+    const Fl_Fontsize size = editor.textsize();
+    const Fl_Color color = editor.textcolor();
+    const auto entry = [&](const char* label, const EntryKey* key, int flags) {
+        return Fl_Menu_Item{label, 0, nullptr, const_cast<EntryKey*>(key), flags, FL_NORMAL_LABEL, font, size, color};
+    };
+    const Fl_Menu_Item items[] = {
+        entry("&Undo", &kUndo, Greyed(!undoable) | FL_MENU_DIVIDER),
+        entry("Cu&t", &kCut, Greyed(!selected)),
+        entry("&Copy", &kCopy, Greyed(!selected)),
+        entry("&Paste", &kPaste, Greyed(!ClipboardMayHoldText())),
+        entry("&Delete", &kDelete, Greyed(!selected) | FL_MENU_DIVIDER),
+        entry("Select &All", &kSelectAll, Greyed(allSelected)),
+        Fl_Menu_Item{nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
+    };
+
+    // The toolkit places a pop-up in the coordinates of the window of the last event.
+    int x = Fl::event_x();
+    int y = Fl::event_y();
+    if (place == ContextMenuPlace::AtCaret) {
+        int caretX = 0, caretY = 0;
+        if (editor.position_to_xy(editor.insert_position(), &caretX, &caretY)) {
+            fl_font(font, size);
+            x = caretX;
+            y = caretY + fl_height(); // below the caret's line, as a pointer's menu is below the pointer
+        } else {
+            x = editor.x();
+            y = editor.y();
+        }
+    }
+
+    const std::unique_ptr<BusPresence> onTheBus = MakeAccessibleMenu(items);
+    const Fl_Menu_Item* chosen = items->popup(x, y);
+    if (chosen && chosen->active() && chosen->user_data())
+        RunKey(editor, *static_cast<const EntryKey*>(chosen->user_data()));
+}
+
+} // namespace fltk_backend

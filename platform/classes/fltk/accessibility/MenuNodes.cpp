@@ -1,0 +1,157 @@
+// Implements: a pop-up menu on the bus as a screen reader expects one: a
+// window holding a pop-up menu, holding its entries (named by their labels
+// without the mnemonic's mark, greyed ones not enabled) and a separator
+// wherever the toolkit draws a divider. The window is the one that holds
+// the toolkit's grab while the menu is open; each entry is given an equal
+// share of its height, as the toolkit lays out entries of one font.
+// Does not: say which entry is highlighted (the toolkit keeps that inside
+// its menu loop), or choose an entry for a reader.
+
+#include "MenuNodes.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Menu_Item.H>
+#include <FL/Fl_Window.H>
+
+#include <string>
+#include <vector>
+
+namespace fltk_backend::accessibility {
+namespace {
+
+// The window the toolkit's open menu draws in: it holds the grab.
+Fl_Window* OpenMenuWindow()
+{
+    Fl_Window* window = Fl::grab();
+    return window && window->shown() && window->visible() ? window : nullptr;
+}
+
+// "Cu&t" reads "Cut", "&&" is an ampersand.
+std::string WithoutMnemonic(const char* label)
+{
+    std::string name;
+    for (const char* c = label ? label : ""; *c; ++c) {
+        if (*c == '&' && c[1])
+            ++c;
+        name += *c;
+    }
+    return name;
+}
+
+class MenuPart : public Node {
+public:
+    MenuPart(Role role, Node* parent, ToPixels toPixels) : role_(role), parent_(parent), toPixels_(toPixels) {}
+    virtual ~MenuPart() = default;
+
+    Role Kind() const override { return role_; }
+    std::string Name() const override { return {}; }
+    Node* Parent() const override { return parent_; }
+    bool Showing() const override { return OpenMenuWindow() != nullptr; }
+    bool Focused() const override { return false; }
+    bool GrabFocus() override { return false; }
+
+    Rect ScreenBounds() const override
+    {
+        const Fl_Window* window = OpenMenuWindow();
+        return window ? toPixels_({window->x(), window->y(), window->w(), window->h()}) : Rect{};
+    }
+
+private:
+    Role role_;
+    Node* parent_;
+
+protected:
+    ToPixels toPixels_;
+};
+
+class EntryNode final : public MenuPart {
+public:
+    // `slot` of `slots`: where the entry lies in the menu's height.
+    EntryNode(const Fl_Menu_Item* item, Node* menu, int slot, int slots, ToPixels toPixels)
+        : MenuPart(item ? Role::MenuItem : Role::Separator, menu, toPixels), item_(item), slot_(slot), slots_(slots)
+    {
+    }
+
+    std::string Name() const override { return item_ ? WithoutMnemonic(item_->label()) : std::string(); }
+    bool Enabled() const override { return !item_ || item_->active(); }
+
+    Rect ScreenBounds() const override
+    {
+        const Fl_Window* window = OpenMenuWindow();
+        if (!window)
+            return {};
+        const int border = Fl::box_dy(window->box());
+        const int inside = window->h() - 2 * border;
+        const int top = window->y() + border + inside * slot_ / slots_;
+        // A separator is the line between two entries.
+        const int bottom = item_ ? window->y() + border + inside * (slot_ + 1) / slots_ : top;
+        return toPixels_({window->x(), top, window->w(), bottom - top});
+    }
+
+private:
+    const Fl_Menu_Item* item_; // null for a separator
+    int slot_;
+    int slots_;
+};
+
+class MenuNode final : public MenuPart {
+public:
+    MenuNode(const Fl_Menu_Item* items, Node* window, ToPixels toPixels) : MenuPart(Role::PopupMenu, window, toPixels)
+    {
+        const int count = items->size() - 1; // the terminating entry is counted too
+        for (int i = 0; i < count; ++i) {
+            const Fl_Menu_Item* item = &items[i];
+            entries_.push_back(std::make_unique<EntryNode>(item, this, i, count, toPixels));
+            if ((item->flags & FL_MENU_DIVIDER) && i + 1 < count)
+                entries_.push_back(std::make_unique<EntryNode>(nullptr, this, i + 1, count, toPixels));
+        }
+    }
+
+    std::vector<Node*> Children() const override
+    {
+        std::vector<Node*> children;
+        for (const auto& entry : entries_)
+            children.push_back(entry.get());
+        return children;
+    }
+
+    // The keyboard is the menu's while it is open.
+    bool Focused() const override { return Showing(); }
+
+    std::vector<std::unique_ptr<EntryNode>>& Entries() { return entries_; }
+
+private:
+    std::vector<std::unique_ptr<EntryNode>> entries_;
+};
+
+class MenuWindowNode final : public MenuPart, public BusPresence {
+public:
+    MenuWindowNode(const Fl_Menu_Item* items, AtkSide& side, ToPixels toPixels)
+        : MenuPart(Role::Window, nullptr, toPixels), side_(side), menu_(items, this, toPixels)
+    {
+        side_.AddWindow(*this);
+    }
+
+    ~MenuWindowNode() override
+    {
+        for (const auto& entry : menu_.Entries())
+            side_.Remove(*entry);
+        side_.Remove(menu_);
+        side_.Remove(*this);
+    }
+
+    std::vector<Node*> Children() const override { return {const_cast<MenuNode*>(&menu_)}; }
+
+private:
+    AtkSide& side_;
+    MenuNode menu_;
+};
+
+} // namespace
+
+std::unique_ptr<BusPresence> NewPopupMenuPresence(const Fl_Menu_Item* items, AtkSide& side, ToPixels toPixels)
+{
+    return std::make_unique<MenuWindowNode>(items, side, toPixels);
+}
+
+} // namespace fltk_backend::accessibility
