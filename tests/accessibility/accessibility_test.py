@@ -636,6 +636,9 @@ class ContextMenu(ProgramWindow):
         self.wait(lambda: self.memo.queryText().getNSelections() == 1, "the selection")
         self.press("x", "Left")  # something to undo: "x" over the selection, kept
         self.wait(lambda: self.text() == "x1", "the typing")
+        # The Left press comes after the text it follows: a selection made
+        # before the program has taken it would be undone by it.
+        self.wait(lambda: self.memo.queryText().caretOffset == 0, "the caret at the start")
         self.assertTrue(self.memo.queryText().setSelection(0, 0, 1))
         self.wait(lambda: self.memo.queryText().getNSelections() == 1, "the selection")
         window, menu = self.open_menu()
