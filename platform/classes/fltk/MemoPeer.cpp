@@ -72,6 +72,11 @@ public:
             Paste(Selection::Primary);
             return 1;
         }
+        if (event == FL_PUSH || event == FL_DRAG || event == FL_RELEASE || event == FL_DND_DRAG ||
+            event == FL_DND_RELEASE) {
+            const PositionSearch search; // the character under the mouse found at a line's length's cost
+            return Fl_Text_Editor::handle(event);
+        }
         return Fl_Text_Editor::handle(event);
     }
 

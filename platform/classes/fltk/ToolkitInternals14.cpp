@@ -92,6 +92,9 @@ void HandDisplayToToolkit(Display* display)
 // Each view draws its long lines in pieces itself (TextPieces).
 void DrawLongTextInPieces() {}
 
+PositionSearch::PositionSearch() = default;
+PositionSearch::~PositionSearch() = default;
+
 // --- The growing text buffer -------------------------------------------------
 
 GrowingTextBuffer::GrowingTextBuffer() : Fl_Text_Buffer(0, kMinimumGap) {}
