@@ -317,6 +317,14 @@ int main(int argc, char** argv)
         MemoryFor("the least Xlib program, 800,000 lines", text, floorHolds, floorEmpty);
     }
     {
+        // The same lines as 100,000 clicks append them, one click at a time.
+        const std::string text = Lines(800000);
+        auto clicked = [](const std::string&) {
+            ClickButton1(100000);
+        };
+        MemoryFor("the memo, 800,000 lines from 100,000 clicks", text, clicked, memoEmpty);
+    }
+    {
         const std::string text = LongLine(1000000);
         MemoryFor("the memo, one line of 1,000,000 characters", text, memoHolds, memoEmpty);
         MemoryFor("the least Xlib program, the same line", text, floorHolds, floorEmpty);
