@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <malloc.h>
 #include <optional>
@@ -51,7 +52,9 @@ Fl_Text_Editor* FindEditor(Fl_Widget* widget)
 struct Subject {
     std::function<std::size_t()> caret;
     std::function<std::size_t()> length;
-    std::function<std::pair<int, int>(int row, int fromRight)> point; // root coordinates
+    // Where a row of text shows, in root coordinates: `offset` pixels from
+    // the right of the box, or from its left when negative.
+    std::function<std::pair<int, int>(int row, int offset)> point;
     std::function<bool(const std::function<bool()>&, Clock::duration)> handleUntil;
 };
 
@@ -60,10 +63,11 @@ Subject Program(Fl_Text_Editor& editor, const XDriver& x, unsigned long window)
     Subject s;
     s.caret = [&editor] { return static_cast<std::size_t>(editor.insert_position()); };
     s.length = [&editor] { return static_cast<std::size_t>(editor.buffer()->length()); };
-    s.point = [&editor, &x, window](int row, int fromRight) {
+    s.point = [&editor, &x, window](int row, int offset) {
         const XDriver::Rect at = x.Geometry(window);
         const int lineHeight = editor.textsize() + 3;
-        return std::pair{at.x + editor.x() + editor.w() - fromRight, at.y + editor.y() + 4 + lineHeight / 2 + row * lineHeight};
+        const int column = offset < 0 ? editor.x() - offset : editor.x() + editor.w() - offset;
+        return std::pair{at.x + column, at.y + editor.y() + 4 + lineHeight / 2 + row * lineHeight};
     };
     s.handleUntil = [](const std::function<bool()>& done, Clock::duration timeout) {
         const auto end = Clock::now() + timeout;
@@ -84,9 +88,9 @@ Subject Yardstick(LeastXlibMemo& memo, const XDriver& x)
     Subject s;
     s.caret = [&memo] { return memo.Caret(); };
     s.length = [&memo] { return memo.Text().size(); };
-    s.point = [&memo, &x](int row, int fromRight) {
+    s.point = [&memo, &x](int row, int offset) {
         const XDriver::Rect at = x.Geometry(memo.Window());
-        return std::pair{at.x + at.width - fromRight, at.y + 7 + row * 13};
+        return std::pair{at.x + (offset < 0 ? -offset : at.width - offset), at.y + 7 + row * 13};
     };
     s.handleUntil = [&memo](const std::function<bool()>& done, Clock::duration timeout) {
         const auto end = Clock::now() + timeout;
@@ -192,7 +196,7 @@ std::vector<Action> ManyLinesActions(const Subject& s, const XDriver& x)
          [&s](int) { return s.caret() == s.length(); }},
         {"PageDown", [toTop](int) { toTop(); }, [&x](int) { x.Key("Next"); }, [&s](int) { return s.caret() != 0; }},
         {"click", [](int) {},
-         [&s, &x](int round) { auto [px, py] = s.point(round % 2 ? 1 : 3, 200); x.MoveAndClick(px, py); },
+         [&s, &x](int round) { auto [px, py] = s.point(round % 2 ? 0 : 2, round % 2 ? -30 : -60); x.MoveAndClick(px, py); },
          [&s, last = std::make_shared<std::size_t>(0)](int) {
              const std::size_t now = s.caret();
              if (now == *last)
@@ -252,16 +256,27 @@ std::string Lines(std::size_t count)
     return text;
 }
 
+// Resident memory as the page tables have it now: the kernel's running
+// count (VmRSS) may lag by megabytes on a machine with many processors.
+long ResidentKiBNow()
+{
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    for (std::string line; std::getline(rollup, line);)
+        if (line.rfind("Rss:", 0) == 0)
+            return std::stol(line.substr(4));
+    return ResidentKiB();
+}
+
 // Resident memory grown while the memo holds `text`, against its size.
 void MemoryFor(const char* what, const std::string& text, const std::function<void(const std::string&)>& hold,
                const std::function<void()>& release)
 {
     release();
     malloc_trim(0);
-    const long before = ResidentKiB();
+    const long before = ResidentKiBNow();
     hold(text);
     malloc_trim(0);
-    const long after = ResidentKiB();
+    const long after = ResidentKiBNow();
     const double textKiB = static_cast<double>(text.size()) / 1024.0;
     std::printf("%-44s %8.0f KiB of text  %8ld KiB more resident  %5.2fx the text\n", what, textKiB, after - before,
                 static_cast<double>(after - before) / textKiB);
@@ -272,6 +287,9 @@ void MemoryFor(const char* what, const std::string& text, const std::function<vo
 
 int main(int argc, char** argv)
 {
+    // Large blocks mapped and given back when freed, so that resident memory
+    // follows what is held.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
     // A smaller largest line, to look at a toolkit that would take hours on the largest.
     const std::size_t longest = argc > 1 ? std::stoul(argv[1]) : 1000000;
     XDriver x;
