@@ -23,6 +23,8 @@ public:
     const std::string& Text() const { return text_; }
     std::size_t Caret() const { return caret_; }
     unsigned long Window() const { return window_; }
+    // What it holds for its text: the bytes and where each line starts.
+    std::size_t HeldBytes() const { return text_.capacity() + starts_.capacity() * sizeof(std::size_t); }
 
     // Handles every event the server has sent so far, redrawing after each
     // one that changed anything, and waits until the server has drawn it.

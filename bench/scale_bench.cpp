@@ -196,7 +196,7 @@ std::vector<Action> ManyLinesActions(const Subject& s, const XDriver& x)
          [&s](int) { return s.caret() == s.length(); }},
         {"PageDown", [toTop](int) { toTop(); }, [&x](int) { x.Key("Next"); }, [&s](int) { return s.caret() != 0; }},
         {"click", [](int) {},
-         [&s, &x](int round) { auto [px, py] = s.point(round % 2 ? 0 : 2, round % 2 ? -30 : -60); x.MoveAndClick(px, py); },
+         [&s, &x](int round) { auto [px, py] = s.point(0, round % 2 ? -30 : -100); x.MoveAndClick(px, py); },
          [&s, last = std::make_shared<std::size_t>(0)](int) {
              const std::size_t now = s.caret();
              if (now == *last)
@@ -283,6 +283,18 @@ void MemoryFor(const char* what, const std::string& text, const std::function<vo
     release();
 }
 
+// What the yardstick holds for the same text, counted: its resident
+// memory, in the benchmark's own process, moves with the memo's.
+void FloorHolds(const char* what, const std::string& text, LeastXlibMemo& yardstick)
+{
+    yardstick.SetText(text);
+    const double textKiB = static_cast<double>(text.size()) / 1024.0;
+    const double heldKiB = static_cast<double>(yardstick.HeldBytes()) / 1024.0;
+    std::printf("%-44s %8.0f KiB of text  %8.0f KiB held              %5.2fx the text\n", what, textKiB, heldKiB,
+                heldKiB / textKiB);
+    yardstick.SetText("");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -327,12 +339,10 @@ int main(int argc, char** argv)
         Form1->Memo1->Lines->SetText(AnsiString(""));
         Application->ProcessMessages();
     };
-    auto floorHolds = [&yardstick](const std::string& text) { yardstick.SetText(text); };
-    auto floorEmpty = [&yardstick] { yardstick.SetText(""); };
     {
         const std::string text = Lines(800000);
         MemoryFor("the memo, 800,000 lines", text, memoHolds, memoEmpty);
-        MemoryFor("the least Xlib program, 800,000 lines", text, floorHolds, floorEmpty);
+        FloorHolds("the least Xlib program, 800,000 lines", text, yardstick);
     }
     {
         // The same lines as 100,000 clicks append them, one click at a time.
@@ -345,7 +355,7 @@ int main(int argc, char** argv)
     {
         const std::string text = LongLine(1000000);
         MemoryFor("the memo, one line of 1,000,000 characters", text, memoHolds, memoEmpty);
-        MemoryFor("the least Xlib program, the same line", text, floorHolds, floorEmpty);
+        FloorHolds("the least Xlib program, the same line", text, yardstick);
     }
     CloseMainWindow();
     return 0;
