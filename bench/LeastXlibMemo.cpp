@@ -51,7 +51,7 @@ LeastXlibMemo::~LeastXlibMemo()
 void LeastXlibMemo::SetText(std::string text)
 {
     text_ = std::move(text);
-    starts_.assign(1, 0);
+    starts_ = std::vector<std::size_t>{0}; // no room kept from a longer text before
     for (std::size_t i = text_.find('\n'); i != std::string::npos; i = text_.find('\n', i + 1))
         starts_.push_back(i + 1);
     caret_ = 0;
