@@ -2,8 +2,9 @@
 // when CMake finds a 1.3 toolkit (ToolkitInternals14.cpp is FLTK 1.4's).
 // Implements: what ToolkitInternals.h offers, through the toolkit's
 // private and protected members and its internal X declarations: the
-// options, the display handed over, long text drawn in pieces by a driver
-// of our own, the growing buffer, the view, the selection window. Does not:
+// options, the display handed over, long text drawn in pieces and measured
+// from kept advances by a driver of our own, the growing buffer, the view,
+// the selection window. Does not:
 // make X requests; it reads one of the toolkit's X variables.
 
 #include "ToolkitInternals.h"
