@@ -35,6 +35,13 @@ void FillMemo(int lines)
     Application->ProcessMessages();
 }
 
+void ClickButton1(int times)
+{
+    for (int click = 0; click < times; ++click)
+        Form1->Button1->Click();
+    Application->ProcessMessages();
+}
+
 void CloseMainWindow()
 {
     delete Form1;

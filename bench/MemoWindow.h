@@ -10,4 +10,7 @@ bool ShowMainWindow(const XDriver& x);
 // The memo holding `lines` copies of the line of leaf 1, and drawn.
 void FillMemo(int lines);
 
+// Clicks Button1 `times` times, then lets the memo draw once.
+void ClickButton1(int times);
+
 void CloseMainWindow();

@@ -10,8 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -94,6 +99,42 @@ INSTANTIATE_TEST_SUITE_P(Lengths, PastedLongLineTest,
                          [](const testing::TestParamInfo<LongLine>& info) {
                              return "Characters" + std::to_string(info.param.characters);
                          });
+
+// A click where a line of a million characters ends, then the close a
+// window manager sends: the memo finds the character under the mouse
+// without freezing the window, so the close is obeyed, and the text is
+// what it was. The limit is only there to fail a frozen window.
+TEST_F(LongLineTest, AClickAtTheEndOfAMillionCharactersLeavesTheCloseObeyed)
+{
+    const std::string line = MakeLine({1'000'000, "Z\xC3\xA9"});
+    Form1->Memo1->Lines->SetText(AnsiString(line));
+    std::string expected = line + "\n";
+    CaretToTheEndOfTheMemo();
+    Mark("1", expected, line.size()); // the view at the line's end
+    const Box memo = DescribedBounds("Memo1");
+    ClickAt(memo.Right() - 12, memo.top + 8);
+    x.RequestClose(window_);
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool loopEnded = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> hold(lock);
+        if (!changed.wait_for(hold, 120s, [&] { return loopEnded; })) {
+            std::fprintf(stderr, "the window froze: its close was not obeyed in two minutes\n");
+            std::_Exit(1);
+        }
+    });
+    Application->Run();
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        loopEnded = true;
+    }
+    changed.notify_one();
+    watchdog.join();
+    const std::string text = MemoText();
+    EXPECT_TRUE(text == expected) << FirstDifference(text, expected);
+}
 
 class PutLongLineTest : public LongLineTest, public testing::WithParamInterface<std::size_t> {};
 

@@ -40,6 +40,7 @@ public:
         color(FL_BACKGROUND2_COLOR);
         Rebind('v', FL_CTRL, &MemoEditor::PasteClipboard);
         Rebind(FL_Insert, FL_SHIFT, &MemoEditor::PasteClipboard);
+        Rebind(FL_End, FL_CTRL, &MemoEditor::CaretToTheEnd);
         Rebind('z', FL_CTRL, &MemoEditor::Undo);
         Rebind('/', FL_CTRL, &MemoEditor::Undo);
         if (ToolkitRedoes()) {
@@ -81,6 +82,11 @@ public:
         }
         if (event == FL_PUSH)
             TakePressInTextMargin(*this);
+        if (event == FL_PUSH || event == FL_DRAG || event == FL_RELEASE || event == FL_DND_DRAG ||
+            event == FL_DND_RELEASE) {
+            const PositionSearch search; // the character under the mouse found at a line's length's cost
+            return Fl_Text_Editor::handle(event);
+        }
         return Fl_Text_Editor::handle(event);
     }
 
@@ -138,6 +144,18 @@ private:
     static int PasteClipboard(int, Fl_Text_Editor* editor)
     {
         static_cast<MemoEditor*>(editor)->Paste(Selection::Clipboard);
+        return 1;
+    }
+
+    // Ctrl+End: the toolkit's own counts every line of the text to find the
+    // last one, which the view already knows; scrolled first, the caret at
+    // the end is in view and placing it measures nothing more.
+    static int CaretToTheEnd(int, Fl_Text_Editor* editor)
+    {
+        editor->buffer()->unselect();
+        ScrollToLastLine(*editor);
+        editor->insert_position(editor->buffer()->length());
+        editor->show_insert_position();
         return 1;
     }
 

@@ -30,6 +30,18 @@ void HandDisplayToToolkit(Display* display);
 // TextPieces). Once the display is open.
 void DrawLongTextInPieces();
 
+// Held while the view handles the mouse, which is when it looks for the
+// character under it: the toolkit measures every prefix of the line in
+// turn, and on FLTK 1.3 the screen's driver then adds each width to the one
+// before. Nothing on FLTK 1.4, whose view searches within a style's run.
+class PositionSearch {
+public:
+    PositionSearch();
+    ~PositionSearch();
+    PositionSearch(const PositionSearch&) = delete;
+    PositionSearch& operator=(const PositionSearch&) = delete;
+};
+
 // The toolkit's buffer keeps a gap of fixed size for insertions, so a long
 // run of appends would copy the whole text again every kilobyte. Growing
 // the gap with the text keeps an append's cost independent of the length.

@@ -2,8 +2,9 @@
 // when CMake finds a 1.3 toolkit (ToolkitInternals14.cpp is FLTK 1.4's).
 // Implements: what ToolkitInternals.h offers, through the toolkit's
 // private and protected members and its internal X declarations: the
-// options, the display handed over, long text drawn in pieces by a driver
-// of our own, the growing buffer, the view, the selection window. Does not:
+// options, the display handed over, long text drawn in pieces and measured
+// from kept advances by a driver of our own, the growing buffer, the view,
+// the selection window. Does not:
 // make X requests; it reads one of the toolkit's X variables.
 
 #include "ToolkitInternals.h"
@@ -16,10 +17,14 @@
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 
+#include <FL/fl_utf8.h>
 #include <X11/X.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <deque>
+#include <unordered_map>
 
 namespace fltk_backend {
 namespace {
@@ -70,15 +75,71 @@ const BuiltInOptions builtInOptions;
 // and aborts the program. It reports a string's width in 16 bits too, so a
 // line wider than 32,767 pixels is placed and scrolled as if it were
 // narrower or had negative width, and the font library's 16-bit position
-// for the start of the drawing wraps the same way. Measured and drawn in
-// pieces, every figure stays small; pieces wholly outside the clip are not
-// sent at all, so a long line costs no more to draw than a short one.
+// for the start of the drawing wraps the same way. Drawn in pieces, every
+// figure stays small; pieces wholly outside the clip are not sent at all.
+//
+// Measuring is the other cost: the view measures a line from its start
+// whenever it draws, places the caret or finds the character under the
+// mouse, and for the last it measures every prefix of the run in turn. The
+// font library's width of a string is the sum of its glyphs' whole-pixel
+// advances, so each font's advances are kept per character and a width is
+// added up from them, with no request to the font library once a character
+// has been seen; and while the view searches for the character under the
+// mouse (PositionSearch), a width that extends the one before by a
+// character is that one plus the character.
+
+// One font's advances, per character, asked of the font library once each.
+class Advances {
+public:
+    Advances(Fl_Font face, Fl_Fontsize size) : face_(face), size_(size) { ascii_.fill(kUnknown); }
+
+    bool Of(Fl_Font face, Fl_Fontsize size) const { return face == face_ && size == size_; }
+
+    // The width of `n` bytes, decoded as the font library decodes them.
+    template <class Measure>
+    double Sum(const char* str, int n, Measure&& measure)
+    {
+        double sum = 0;
+        const char* const end = str + n;
+        for (const char* p = str; p < end;) {
+            const auto byte = static_cast<unsigned char>(*p);
+            if (byte < 0x80) {
+                double& advance = ascii_[byte];
+                if (advance == kUnknown)
+                    advance = measure(byte);
+                sum += advance;
+                ++p;
+                continue;
+            }
+            int length = 1;
+            const unsigned character = fl_utf8decode(p, end, &length);
+            p += std::max(1, length);
+            const auto known = others_.find(character);
+            if (known != others_.end()) {
+                sum += known->second;
+                continue;
+            }
+            const double advance = measure(character);
+            others_.emplace(character, advance);
+            sum += advance;
+        }
+        return sum;
+    }
+
+private:
+    static constexpr double kUnknown = -1;
+    Fl_Font face_;
+    Fl_Fontsize size_;
+    std::array<double, 128> ascii_;
+    std::unordered_map<unsigned, double> others_;
+};
+
 class PiecewiseTextDriver final : public Fl_Xlib_Graphics_Driver {
 public:
     void draw(const char* str, int n, int x, int y) override
     {
         if (n <= kPieceBytes) {
-            Fl_Xlib_Graphics_Driver::draw(str, n, x, y);
+            DrawPiece(str, n, x, y);
             return;
         }
         int left = 0;
@@ -89,9 +150,9 @@ public:
         double at = x;
         for (int from = 0; from < n && at <= right;) {
             const int to = PieceEnd(str, from, n);
-            const double wide = Fl_Xlib_Graphics_Driver::width(str + from, to - from);
+            const double wide = Measured(str + from, to - from);
             if (at + wide >= left)
-                Fl_Xlib_Graphics_Driver::draw(str + from, to - from, static_cast<int>(at), y);
+                DrawPiece(str + from, to - from, static_cast<int>(at), y);
             at += wide;
             from = to;
         }
@@ -99,18 +160,52 @@ public:
 
     double width(const char* str, int n) override
     {
-        if (n <= kPieceBytes)
+        if (n <= 0 || !font_descriptor())
             return Fl_Xlib_Graphics_Driver::width(str, n);
-        double sum = 0;
-        for (int from = 0; from < n;) {
-            const int to = PieceEnd(str, from, n);
-            sum += Fl_Xlib_Graphics_Driver::width(str + from, to - from);
-            from = to;
+        if (searching_ && str == extended_.str && n > extended_.n && n - extended_.n <= 4 &&
+            extended_.face == Face() && extended_.size == Size()) {
+            extended_.width += Measured(str + extended_.n, n - extended_.n);
+            extended_.n = n;
+            return extended_.width;
         }
-        return sum;
+        const double wide = Measured(str, n);
+        extended_ = {str, n, wide, Face(), Size()};
+        return wide;
+    }
+
+    // While the view looks for the character under the mouse: see above.
+    void Searching(bool on)
+    {
+        searching_ = on;
+        extended_ = {};
     }
 
 private:
+    // The font and size set now (the driver's own setter hides the toolkit's getters).
+    Fl_Font Face() { return Fl_Graphics_Driver::font(); }
+    Fl_Fontsize Size() { return Fl_Graphics_Driver::size(); }
+
+    // The one place a piece of text reaches the font library to be drawn.
+    void DrawPiece(const char* str, int n, int x, int y) { Fl_Xlib_Graphics_Driver::draw(str, n, x, y); }
+
+    // The one place a character's advance is asked of the font library.
+    double AdvanceOf(unsigned character) { return Fl_Xlib_Graphics_Driver::width(character); }
+
+    double Measured(const char* str, int n)
+    {
+        return AdvancesOfCurrentFont().Sum(str, n, [this](unsigned character) { return AdvanceOf(character); });
+    }
+
+    Advances& AdvancesOfCurrentFont()
+    {
+        if (current_ && current_->Of(Face(), Size()))
+            return *current_;
+        for (auto& known : fonts_)
+            if (known.Of(Face(), Size()))
+                return *(current_ = &known);
+        return *(current_ = &fonts_.emplace_back(Face(), Size()));
+    }
+
     // Where the piece that begins at `from` ends: never inside a character.
     static int PieceEnd(const char* str, int from, int n)
     {
@@ -136,7 +231,28 @@ private:
     // Far below any limit in bytes, and narrow enough for 16 bits in pixels
     // even with glyphs 100 pixels wide.
     static constexpr int kPieceBytes = 256;
+
+    // The last width measured, which the next may extend.
+    struct Extended {
+        const char* str = nullptr;
+        int n = 0;
+        double width = 0;
+        Fl_Font face = 0;
+        Fl_Fontsize size = 0;
+    };
+
+    std::deque<Advances> fonts_; // a font's entry stays where it is as others are added
+    Advances* current_ = nullptr;
+    bool searching_ = false;
+    Extended extended_;
 };
+
+PiecewiseTextDriver& TextDriver()
+{
+    // Never destroyed: the display may draw for as long as the program runs.
+    static auto* const driver = new PiecewiseTextDriver;
+    return *driver;
+}
 
 // --- The editor's view -------------------------------------------------------
 // The view's protected members, named through a class derived from it: a
@@ -168,14 +284,23 @@ void HandDisplayToToolkit(Display* display)
 
 void DrawLongTextInPieces()
 {
-    // Never destroyed: the display may draw for as long as the program runs.
-    static auto* const driver = new PiecewiseTextDriver;
+    PiecewiseTextDriver* const driver = &TextDriver();
     Fl_Display_Device* display = Fl_Display_Device::display_device();
     if (display->driver() == driver)
         return;
     display->driver(driver);
     if (Fl_Surface_Device::surface() == display)
         display->set_current();
+}
+
+PositionSearch::PositionSearch()
+{
+    TextDriver().Searching(true);
+}
+
+PositionSearch::~PositionSearch()
+{
+    TextDriver().Searching(false);
 }
 
 // --- The growing text buffer -------------------------------------------------
@@ -253,6 +378,7 @@ void ScrollToLastLine(Fl_Text_Display& view)
 
 void PlaceCaretAt(Fl_Text_Display& view, int x, int y)
 {
+    const PositionSearch search;
     TextViewMembers::DragType(view) = Fl_Text_Display::DRAG_NONE;
     view.buffer()->unselect();
     view.insert_position(TextViewMembers::CaretPositionAt(view, x, y));

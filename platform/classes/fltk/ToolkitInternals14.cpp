@@ -100,6 +100,9 @@ void HandDisplayToToolkit(Display* display)
 // Each view draws its long lines in pieces itself (TextPieces).
 void DrawLongTextInPieces() {}
 
+PositionSearch::PositionSearch() = default;
+PositionSearch::~PositionSearch() = default;
+
 // --- The growing text buffer -------------------------------------------------
 
 GrowingTextBuffer::GrowingTextBuffer() : Fl_Text_Buffer(0, kMinimumGap) {}
@@ -158,7 +161,7 @@ void GrowingTextBuffer::ForgetUndo()
 
 // --- The editor's view -------------------------------------------------------
 
-// Once the text has a long line: a style for each byte of the text, two
+// Once the text has a line longer than a few pieces: a style for each byte of the text, two
 // styles that look the same taking turns every kPiece bytes of the text's
 // position, kept so about every edit. Runs away from the latest edits may
 // come out longer where edits met, but never more than a few pieces: each
@@ -240,8 +243,11 @@ struct TextPieces::State {
     bool active = false;
 
     static constexpr int kPiece = 256;
-    // Far below where the widths wrap, and short enough to draw at once.
-    static constexpr int kLongLine = 4096;
+    // Far below where the widths wrap. The view finds the character under
+    // the mouse by measuring every prefix of a run in turn, so a run of a
+    // thousand characters already takes a click tens of milliseconds: a line
+    // longer than a piece is long.
+    static constexpr int kLongLine = kPiece;
 };
 
 TextPieces::TextPieces(Fl_Text_Display& view, GrowingTextBuffer& text) : state_(new State(view, text)) {}
