@@ -234,13 +234,13 @@ bool RequestSelectionText(Atom selection, std::vector<Atom> targets, Time time, 
 
 } // namespace x11
 
-void RequestSelectionText(Selection selection, const void* client, std::function<void(std::string)> deliver)
+bool RequestSelectionText(Selection selection, const void* client, std::function<void(std::string)> deliver)
 {
     if (!fl_display)
-        return;
+        return false;
     const x11::Atoms& atoms = x11::InternedAtoms();
     const Time time = fl_event_time ? static_cast<Time>(fl_event_time) : CurrentTime;
-    x11::RequestSelectionText(selection == Selection::Clipboard ? atoms.clipboard : XA_PRIMARY,
+    return x11::RequestSelectionText(selection == Selection::Clipboard ? atoms.clipboard : XA_PRIMARY,
                               {atoms.utf8String, XA_STRING}, time, client, std::move(deliver), nullptr);
 }
 
