@@ -11,6 +11,8 @@ Desktop: the same, under a window manager that minimises and restores.
 NoBus: on a screen without one; the program must not even load the module.
 """
 
+import ctypes
+import ctypes.util
 import os
 import re
 import subprocess
@@ -32,6 +34,25 @@ MODULE = "libcpuidview_accessibility.so"
 CLIPBOARD_TOOLS = ((["xclip", "-selection", "clipboard", "-i"], ["xclip", "-selection", "clipboard", "-o"])
                    if os.environ.get("DISPLAY") else (["wl-copy"], ["wl-paste", "--no-newline"]))
 CPU = min(os.sched_getaffinity(0))
+
+
+def x_selection_owner(selection):
+    """The window that the X server has as the selection's owner now (0: none)."""
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XGetSelectionOwner.restype = ctypes.c_ulong
+    xlib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = xlib.XOpenDisplay(None)
+    if not display:
+        raise RuntimeError("cannot open the X display")
+    try:
+        return xlib.XGetSelectionOwner(display, xlib.XInternAtom(display, selection.encode(), 0))
+    finally:
+        xlib.XCloseDisplay(display)
 
 
 def read_form(path):
@@ -442,12 +463,18 @@ class Bus(ProgramWindow):
         self.wait(lambda: self.text() == "MemoMemo1", "the cut pasted")
         # What another program holds comes in by the program's own transfer.
         copy, paste = CLIPBOARD_TOOLS
+        on_x = copy[0] == "xclip"
+        program_owner = x_selection_owner("CLIPBOARD") if on_x else None
         subprocess.run(copy, input="from elsewhere ", text=True, check=True)
         # The tool holds the clipboard from a process of its own, which tells
-        # the server only some time after the one started here has ended.
+        # the server only some time after the one started here has ended:
+        # the server has to know it as the owner before the program pastes.
+        if on_x:
+            self.wait(lambda: x_selection_owner("CLIPBOARD") not in (0, program_owner),
+                      "the X server knowing another program as the clipboard's owner")
         self.wait(lambda: subprocess.run(paste, capture_output=True, text=True, timeout=10).stdout == "from elsewhere ",
                   "another program holding the clipboard")
-        if copy[0] == "wl-copy":
+        if not on_x:
             # A Wayland compositor offers the clipboard only to the window the
             # keyboard is in: a user's keyboard is, a compositor without one
             # is lent one for a key that types nothing.
