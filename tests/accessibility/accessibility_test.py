@@ -17,6 +17,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 import warnings
@@ -34,6 +35,8 @@ MODULE = "libcpuidview_accessibility.so"
 CLIPBOARD_TOOLS = ((["xclip", "-selection", "clipboard", "-i"], ["xclip", "-selection", "clipboard", "-o"])
                    if os.environ.get("DISPLAY") else (["wl-copy"], ["wl-paste", "--no-newline"]))
 CPU = min(os.sched_getaffinity(0))
+# A selection owner of the tests' own, built beside the X driver.
+SLOW_SELECTION_OWNER = os.path.join(os.path.dirname(XDRIVE), "slow-selection-owner")
 
 
 def x_selection_owner(selection):
@@ -482,6 +485,24 @@ class Bus(ProgramWindow):
         self.assertTrue(editable.pasteText(0))
         self.wait(lambda: self.text() == "from elsewhere MemoMemo1", "the other program's text")
         self.assertEqual(self.click(), ["from elsewhere MemoMemo1"] + self.lines)
+
+    def test_a_paste_for_a_reader_reaches_an_owner_that_checks_the_time(self):
+        # A paste asked for through the bus comes with no X event of its own:
+        # the program asks for the clipboard as the X server has it now, so
+        # an owner that took it after the program's last event, and refuses
+        # requests for times before that as careful owners do, serves it.
+        self.press("Shift_L")  # the program's last event, before the owner takes the clipboard
+        with tempfile.NamedTemporaryFile("w", suffix=".txt") as text:
+            text.write("from a careful owner ")
+            text.flush()
+            owner = subprocess.Popen([SLOW_SELECTION_OWNER, "--strict", "4096", "0", text.name],
+                                     stdout=subprocess.PIPE, text=True)
+            self.addCleanup(lambda: owner.poll() is None and owner.kill())
+            self.assertEqual(owner.stdout.readline().strip(), "owner")
+            self.assertTrue(self.memo.queryEditableText().pasteText(0))
+            self.wait(lambda: self.text() == "from a careful owner Memo1", "the careful owner's text")
+            self.assertEqual(owner.communicate(timeout=15)[0].splitlines(), ["piece 1", "done"])  # nothing refused
+        self.assertEqual(self.click(), ["from a careful owner Memo1"] + self.lines)
 
     def test_the_users_keys_move_the_caret_and_change_the_text(self):
         text = self.memo.queryText()

@@ -1,13 +1,16 @@
 // Another program that owns an X selection and hands its text out slowly:
 // always in pieces (the incremental transfer), whatever its size, with a
 // pause before each piece, as a busy or remote program does.
-//   slow-selection-owner [--primary] PIECE_BYTES PAUSE_MS FILE
+//   slow-selection-owner [--primary] [--strict] PIECE_BYTES PAUSE_MS FILE
 // It takes the clipboard (or the primary selection), prints "owner" once
 // the X server knows it as the owner, "piece N" as it hands over piece N
 // (from 1), "done" after the empty piece that ends the transfer, and then
 // exits 0: it serves one paste. It answers TARGETS, hands the text over as
 // UTF8_STRING to whatever kind of text is asked for, refuses the rest, and
 // exits 0 too when another program takes the selection. 1 on an error.
+// --strict: it takes the selection at a time of the X server's, as the
+// conventions between clients ask, and refuses a request made for a time
+// before that (printing "refused"), as careful owners do.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -50,16 +53,29 @@ void Answer(const XSelectionRequestEvent& request, Atom property)
 
 } // namespace
 
+// A time of the X server's: that of a change to a property of our own.
+Time ServerTime()
+{
+    XSelectInput(display, self, PropertyChangeMask);
+    const Atom stamp = Intern("SLOW_SELECTION_OWNER_TIME");
+    XChangeProperty(display, self, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent event;
+    XWindowEvent(display, self, PropertyChangeMask, &event);
+    return event.xproperty.time;
+}
+
 int main(int argc, char** argv)
 {
     int first = 1;
-    bool primary = false;
-    if (argc > 1 && std::string(argv[1]) == "--primary") {
-        primary = true;
-        ++first;
+    bool primary = false, strict = false;
+    for (; first < argc && argv[first][0] == '-'; ++first) {
+        if (std::string(argv[first]) == "--primary")
+            primary = true;
+        else if (std::string(argv[first]) == "--strict")
+            strict = true;
     }
     if (argc - first != 3) {
-        std::fprintf(stderr, "usage: slow-selection-owner [--primary] PIECE_BYTES PAUSE_MS FILE\n");
+        std::fprintf(stderr, "usage: slow-selection-owner [--primary] [--strict] PIECE_BYTES PAUSE_MS FILE\n");
         return 1;
     }
     const std::size_t piece = std::strtoul(argv[first], nullptr, 10);
@@ -75,7 +91,8 @@ int main(int argc, char** argv)
     const Atom selection = primary ? XA_PRIMARY : Intern("CLIPBOARD");
     const Atom targets = Intern("TARGETS"), utf8 = Intern("UTF8_STRING"), incr = Intern("INCR");
     const Atom texts[] = {utf8, XA_STRING, Intern("TEXT"), Intern("text/plain;charset=utf-8"), Intern("text/plain")};
-    XSetSelectionOwner(display, selection, self, CurrentTime);
+    const Time owned = strict ? ServerTime() : CurrentTime;
+    XSetSelectionOwner(display, selection, self, owned);
     if (XGetSelectionOwner(display, selection) != self) {
         std::fprintf(stderr, "slow-selection-owner: the selection was not given to it\n");
         return 1;
@@ -94,6 +111,11 @@ int main(int argc, char** argv)
         if (event.type == SelectionRequest) {
             const XSelectionRequestEvent& request = event.xselectionrequest;
             const Atom into = request.property != None ? request.property : request.target;
+            if (strict && request.time != CurrentTime && request.time < owned) {
+                Answer(request, None);
+                Say("refused");
+                continue;
+            }
             if (request.target == targets) {
                 const Atom offered[] = {targets, utf8};
                 XChangeProperty(display, request.requestor, into, XA_ATOM, 32, PropModeReplace,

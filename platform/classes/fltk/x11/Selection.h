@@ -23,8 +23,10 @@ bool RequestSelectionText(Selection selection, const void* client, std::function
 // Drops any delivery still due to `client` (it is going away).
 void ForgetSelectionRequests(const void* client);
 
-// Whether this program owns the selection now: the toolkit then pastes it
-// from its own copy, without the X server.
+// Whether this program owns the selection now, as the X server has it at
+// this moment: the toolkit's own note says so until it has handled the
+// notice that another program took it. If so, the toolkit pastes it from its
+// own copy, without the X server.
 bool SelectionOwnedHere(Selection selection);
 
 // Makes this program hand out large selections it owns in pieces (the
