@@ -1,7 +1,6 @@
 // Implements: the memo (backend::MemoPeer): an editor the program appends
 // lines to outside the user's undo, the X paste and drop of any size (the
-// toolkit's own on Wayland), a paste that lands where it was asked for
-// however long it takes to arrive, undo (and redo where the toolkit keeps a
+// toolkit's own on Wayland), undo (and redo where the toolkit keeps a
 // history), Tab left to focus. Does not: wrap lines or show scroll bars.
 
 #include "backend/Backend.h"
@@ -10,8 +9,8 @@
 #include "MemoPeer.h"
 #include "accessibility/Loader.h"
 #include "DisplaySystem.h"
-#include "PastePlace.h"
 #include "Peer.h"
+#include "PastePlace.h"
 #include "Style.h"
 #include "ToolkitInternals.h"
 #include "x11/Drop.h"
@@ -80,8 +79,6 @@ public:
         return Fl_Text_Editor::handle(event);
     }
 
-    GrowingTextBuffer& Buffer() { return buffer_; }
-
     // The program's lines, after the end of the text.
     void AppendLines(std::string_view first, std::string_view text)
     {
@@ -89,6 +86,8 @@ public:
         buffer_.Append(first, text);
         appendingLines_ = false;
     }
+
+    GrowingTextBuffer& Buffer() { return buffer_; }
 
     void Font(const ResolvedFont& f)
     {
@@ -245,10 +244,10 @@ private:
     }
 
     GrowingTextBuffer buffer_;
-    TextPieces pieces_{*this, buffer_}; // long lines measured and drawn a piece at a time
-    bool scrollToEnd_ = false;
     bool appendingLines_ = false;
     std::optional<PastePlace> pastePlace_; // of a paste still arriving
+    TextPieces pieces_{*this, buffer_}; // long lines measured and drawn a piece at a time
+    bool scrollToEnd_ = false;
 };
 
 class FltkMemoPeer final : public FltkControl<backend::MemoPeer, MemoEditor> {
