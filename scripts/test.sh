@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Linux build on virtual X
 # screens, the same suite under the sanitizers, the form reader's fuzzer
-# for a minute, then the 32-bit Windows build under Wine (its zip among
+# and the selection and drop receivers' for a minute each, then the 32-bit Windows build under Wine (its zip among
 # them), and the Debian package installed into a fresh root of this
 # machine's Debian release, then offered to the other release (Debian 12's
 # to 13 and started there, Debian 13's to 12, which refuses it).
@@ -40,6 +40,21 @@ LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp" \
 grep -E "^(stat::|Done|SUMMARY|artifact_prefix|==[0-9]+==ERROR)" build/fuzz/fuzz.log || true
 if [ "$status" -ne 0 ]; then
     echo "The fuzzer failed (status $status); its log is build/fuzz/fuzz.log, the input is in build/fuzz/."
+    exit 1
+fi
+
+step "Fuzzing the receivers of other programs' selections and drops"
+# What other X clients send: a drag's offer, answers and pieces of any type,
+# format and length, in any order. It finds its own inputs from nothing.
+work=build/fuzz/receivers-work
+mkdir -p "$work"
+status=0
+build/fuzz/bin/selection_receiver_fuzz -max_total_time="${FUZZ_SECONDS:-60}" -timeout=10 \
+    -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1 -artifact_prefix="$PWD/build/fuzz/receivers-" \
+    "$work" >build/fuzz/receivers-fuzz.log 2>&1 || status=$?
+grep -E "^(stat::|Done|SUMMARY|artifact_prefix|==[0-9]+==ERROR|not so)" build/fuzz/receivers-fuzz.log || true
+if [ "$status" -ne 0 ]; then
+    echo "The fuzzer failed (status $status); its log is build/fuzz/receivers-fuzz.log, the input is in build/fuzz/."
     exit 1
 fi
 

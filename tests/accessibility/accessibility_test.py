@@ -11,10 +11,13 @@ Desktop: the same, under a window manager that minimises and restores.
 NoBus: on a screen without one; the program must not even load the module.
 """
 
+import ctypes
+import ctypes.util
 import os
 import re
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 import warnings
@@ -32,6 +35,27 @@ MODULE = "libcpuidview_accessibility.so"
 CLIPBOARD_TOOLS = ((["xclip", "-selection", "clipboard", "-i"], ["xclip", "-selection", "clipboard", "-o"])
                    if os.environ.get("DISPLAY") else (["wl-copy"], ["wl-paste", "--no-newline"]))
 CPU = min(os.sched_getaffinity(0))
+# A selection owner of the tests' own, built beside the X driver.
+SLOW_SELECTION_OWNER = os.path.join(os.path.dirname(XDRIVE), "slow-selection-owner")
+
+
+def x_selection_owner(selection):
+    """The window that the X server has as the selection's owner now (0: none)."""
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XGetSelectionOwner.restype = ctypes.c_ulong
+    xlib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = xlib.XOpenDisplay(None)
+    if not display:
+        raise RuntimeError("cannot open the X display")
+    try:
+        return xlib.XGetSelectionOwner(display, xlib.XInternAtom(display, selection.encode(), 0))
+    finally:
+        xlib.XCloseDisplay(display)
 
 
 def read_form(path):
@@ -443,12 +467,18 @@ class Bus(ProgramWindow):
         self.wait(lambda: self.text() == "MemoMemo1", "the cut pasted")
         # What another program holds comes in by the program's own transfer.
         copy, paste = CLIPBOARD_TOOLS
+        on_x = copy[0] == "xclip"
+        program_owner = x_selection_owner("CLIPBOARD") if on_x else None
         subprocess.run(copy, input="from elsewhere ", text=True, check=True)
         # The tool holds the clipboard from a process of its own, which tells
-        # the server only some time after the one started here has ended.
+        # the server only some time after the one started here has ended:
+        # the server has to know it as the owner before the program pastes.
+        if on_x:
+            self.wait(lambda: x_selection_owner("CLIPBOARD") not in (0, program_owner),
+                      "the X server knowing another program as the clipboard's owner")
         self.wait(lambda: subprocess.run(paste, capture_output=True, text=True, timeout=10).stdout == "from elsewhere ",
                   "another program holding the clipboard")
-        if copy[0] == "wl-copy":
+        if not on_x:
             # A Wayland compositor offers the clipboard only to the window the
             # keyboard is in: a user's keyboard is, a compositor without one
             # is lent one for a key that types nothing.
@@ -456,6 +486,24 @@ class Bus(ProgramWindow):
         self.assertTrue(editable.pasteText(0))
         self.wait(lambda: self.text() == "from elsewhere MemoMemo1", "the other program's text")
         self.assertEqual(self.click(), ["from elsewhere MemoMemo1"] + self.lines)
+
+    def test_a_paste_for_a_reader_reaches_an_owner_that_checks_the_time(self):
+        # A paste asked for through the bus comes with no X event of its own:
+        # the program asks for the clipboard as the X server has it now, so
+        # an owner that took it after the program's last event, and refuses
+        # requests for times before that as careful owners do, serves it.
+        self.press("Shift_L")  # the program's last event, before the owner takes the clipboard
+        with tempfile.NamedTemporaryFile("w", suffix=".txt") as text:
+            text.write("from a careful owner ")
+            text.flush()
+            owner = subprocess.Popen([SLOW_SELECTION_OWNER, "--strict", "4096", "0", text.name],
+                                     stdout=subprocess.PIPE, text=True)
+            self.addCleanup(lambda: owner.poll() is None and owner.kill())
+            self.assertEqual(owner.stdout.readline().strip(), "owner")
+            self.assertTrue(self.memo.queryEditableText().pasteText(0))
+            self.wait(lambda: self.text() == "from a careful owner Memo1", "the careful owner's text")
+            self.assertEqual(owner.communicate(timeout=15)[0].splitlines(), ["piece 1", "done"])  # nothing refused
+        self.assertEqual(self.click(), ["from a careful owner Memo1"] + self.lines)
 
     def test_the_users_keys_move_the_caret_and_change_the_text(self):
         text = self.memo.queryText()

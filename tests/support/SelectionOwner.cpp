@@ -60,23 +60,44 @@ SelectionOwner::SelectionOwner(const std::string& text, Selection selection, con
     : file_(TemporaryFile())
 {
     std::ofstream(file_, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
-    const Connection x;
-    const Window before = x.Owner(selection);
     std::vector<std::string> argv{"xclip", "-quiet", "-selection", Name(selection)};
     if (!target.empty())
         argv.insert(argv.end(), {"-target", target});
     if (requests > 0)
         argv.insert(argv.end(), {"-loops", std::to_string(requests)});
     argv.insert(argv.end(), {"-in", file_});
-    xclip_ = std::make_unique<ChildProcess>(argv, std::vector<std::string>{}, "/dev/null");
+    Start(std::move(argv), selection);
+}
+
+SelectionOwner::SelectionOwner(const std::string& text, Slowly slowly, Selection selection)
+    : file_(TemporaryFile()), report_(TemporaryFile())
+{
+    std::ofstream(file_, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::vector<std::string> argv{SLOW_SELECTION_OWNER_PATH};
+    if (selection == Selection::Primary)
+        argv.emplace_back("--primary");
+    argv.insert(argv.end(), {std::to_string(slowly.piece), std::to_string(slowly.pause.count()), file_});
+    Start(std::move(argv), selection);
+}
+
+// Returns once the X server has the new owner as the selection's owner:
+// until then a paste would still get the one before.
+void SelectionOwner::Start(std::vector<std::string> argv, Selection selection)
+{
+    const Connection x;
+    const Window before = x.Owner(selection);
+    owner_ = std::make_unique<ChildProcess>(argv, std::vector<std::string>{}, report_.empty() ? "/dev/null" : report_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (;;) {
         const Window owner = x.Owner(selection);
         if (owner != None && owner != before)
             return;
-        if (!xclip_->Running() || std::chrono::steady_clock::now() > deadline) {
+        if (!owner_->Running() || std::chrono::steady_clock::now() > deadline) {
+            owner_.reset();
             std::remove(file_.c_str());
-            throw std::runtime_error("xclip did not take the selection");
+            if (!report_.empty())
+                std::remove(report_.c_str());
+            throw std::runtime_error(argv[0] + " did not take the selection");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -84,13 +105,27 @@ SelectionOwner::SelectionOwner(const std::string& text, Selection selection, con
 
 bool SelectionOwner::Served(std::chrono::milliseconds timeout)
 {
-    return xclip_->WaitForExit(timeout) == 0;
+    return owner_->WaitForExit(timeout) == 0;
+}
+
+int SelectionOwner::PiecesHandedOver() const
+{
+    std::ifstream in(report_);
+    int pieces = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("piece ", 0) == 0)
+            ++pieces;
+    return pieces;
 }
 
 SelectionOwner::~SelectionOwner()
 {
-    xclip_.reset();
+    if (owner_ && owner_->Running())
+        owner_->Continue(); // a held owner ends as any other
+    owner_.reset();
     std::remove(file_.c_str());
+    if (!report_.empty())
+        std::remove(report_.c_str());
 }
 
 std::optional<std::string> ReadSelection(SelectionOwner::Selection selection, const std::function<void()>& meanwhile,

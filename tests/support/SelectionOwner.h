@@ -7,20 +7,28 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Another program that owns an X selection and hands its text to whoever
 // pastes it, as a user's other programs do: xclip, in a process of its own,
 // for as long as this object lives. Large texts go out in pieces (the
 // incremental transfer), as every owner must send them.
+// Slowly, it is a program of the tests' own (slow-selection-owner) that
+// hands out any text in pieces with a pause before each, to one paste.
 class SelectionOwner {
 public:
     enum class Selection { Clipboard, Primary };
+    struct Slowly {
+        std::size_t piece;
+        std::chrono::milliseconds pause;
+    };
 
     // Returns once xclip owns the selection. `target` limits what it offers
     // ("STRING": Latin-1 text only); empty, it offers UTF-8 text. With
     // `requests`, xclip ends after serving that many.
     explicit SelectionOwner(const std::string& text, Selection selection = Selection::Clipboard,
                             const std::string& target = {}, int requests = 0);
+    SelectionOwner(const std::string& text, Slowly slowly, Selection selection = Selection::Clipboard);
     ~SelectionOwner();
     SelectionOwner(const SelectionOwner&) = delete;
     SelectionOwner& operator=(const SelectionOwner&) = delete;
@@ -29,9 +37,18 @@ public:
     // that asked for the text has it on its way, ahead of any later input.
     bool Served(std::chrono::milliseconds timeout);
 
+    // Slowly: how many pieces it has handed over so far.
+    int PiecesHandedOver() const;
+    // It stops where it is, between pieces or in one, and goes on again.
+    void Hold() { owner_->Stop(); }
+    void GoOn() { owner_->Continue(); }
+
 private:
+    void Start(std::vector<std::string> argv, Selection selection);
+
     std::string file_;
-    std::unique_ptr<ChildProcess> xclip_;
+    std::string report_; // what the slow owner says
+    std::unique_ptr<ChildProcess> owner_;
 };
 
 // What a selection holds now, as another program pastes it (xclip -o);

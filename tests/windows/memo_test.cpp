@@ -206,4 +206,44 @@ INSTANTIATE_TEST_SUITE_P(
                              {"Memo1", ""}}),
     [](const testing::TestParamInfo<TypedEnd>& info) { return info.param.name; });
 
+// An edit that has no room left for a click's next line (its limit set just
+// short of it) refuses the append: the box says memory ran out, the lines
+// that did go in are whole, with nothing of the refused one, and once there
+// is room again the next click's lines follow them as lines of their own.
+class MemoOutOfRoom : public MemoTest, public testing::WithParamInterface<int> {};
+
+TEST_P(MemoOutOfRoom, TheRefusedLineIsReportedAndLeavesNoTrace)
+{
+    const int taken = GetParam(); // leaf lines with room for them
+    const std::size_t line = 2 + 32; // a break and a leaf's line, in the edit's characters
+    const std::size_t limit = Text().size() + static_cast<std::size_t>(taken) * line + line / 2;
+    SendMessageA(memo_, EM_SETLIMITTEXT, static_cast<WPARAM>(limit), 0);
+
+    PostMessageA(button_, BM_CLICK, 0, 0); // posted: a sent one would wait for the box to close
+    HWND box = program_.WaitForWindow("cpuidview");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(TextOf(GetDlgItem(box, 0xFFFF)), "Out of memory");
+    auto lines = ShownLines(Text());
+    ASSERT_EQ(lines.size(), 1u + static_cast<std::size_t>(taken)) << Text();
+    EXPECT_EQ(lines[0], "Memo1");
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_TRUE(IsLeafLine(lines[i])) << "line " << i << ": " << lines[i];
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box) && IsWindowEnabled(form_); }));
+
+    SendMessageA(memo_, EM_SETLIMITTEXT, 0, 0);
+    Click();
+    lines = ShownLines(Text());
+    ASSERT_EQ(lines.size(), 1u + static_cast<std::size_t>(taken) + 8u) << Text();
+    EXPECT_EQ(ControlLineCount(), static_cast<int>(lines.size()));
+    EXPECT_EQ(lines[0], "Memo1");
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_TRUE(IsLeafLine(lines[i])) << "line " << i << ": " << lines[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(Room, MemoOutOfRoom, testing::Values(0, 3),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "ForLines" + std::to_string(info.param);
+                         });
+
 } // namespace

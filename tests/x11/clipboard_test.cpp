@@ -1,7 +1,8 @@
 // Pastes from other programs, which own the clipboard or the primary
 // selection in processes of their own: the text arrives whole and byte for
 // byte at any size (large ones come in pieces), goes where the user pastes
-// it, and the program's lines still go after it.
+// it, and the program's lines still go after it, even when they are
+// appended while the paste is still arriving.
 #include "MainWindowFixture.h"
 #include "SampleText.h"
 #include "SelectionOwner.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -50,6 +52,74 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PasteSizeTest, testing::Values(std::size_t{40}, 
                          [](const testing::TestParamInfo<std::size_t>& info) {
                              return "Bytes" + std::to_string(info.param);
                          });
+
+// A paste that arrives slowly, in pieces, while the user clicks Button1 and
+// then puts the caret elsewhere: it lands whole where the caret (or the
+// selection) was when the user pasted, and every line of the clicks stays
+// whole at the end, as if the paste had come first.
+struct SlowPaste {
+    const char* name;
+    std::function<void(XDriver&)> keys; // after Ctrl+End, where the user pastes
+    bool endsWithBreak;                 // the pasted text
+    std::string before, after;          // of "Memo1", on either side of the paste
+};
+
+void PrintTo(const SlowPaste& paste, std::ostream* out)
+{
+    *out << paste.name;
+}
+
+class SlowPasteTest : public ClipboardTest, public testing::WithParamInterface<SlowPaste> {};
+
+TEST_P(SlowPasteTest, LandsWholeWhereItWasAskedForAndTheClicksLinesStayWhole)
+{
+    const SlowPaste& paste = GetParam();
+    std::string pasted = LinesOfText(200'000);
+    if (!paste.endsWithBreak)
+        pasted.pop_back();
+    SelectionOwner owner(pasted, SelectionOwner::Slowly{16 << 10, 10ms});
+    CaretToTheEndOfTheMemo();
+    paste.keys(x);
+    x.Key("v", XDriver::kControl);
+
+    // Held in the middle of its pieces, the owner lets the clicks come first.
+    ASSERT_TRUE(PumpUntil([&] { return owner.PiecesHandedOver() >= 1; }));
+    owner.Hold();
+    ClickButton1();
+    ASSERT_TRUE(WaitForLineCount(9));
+    owner.GoOn();
+    ASSERT_TRUE(PumpUntil([&] { return owner.PiecesHandedOver() >= 3; }));
+    owner.Hold();
+    ASSERT_TRUE(ClickIntoMemo1()); // the caret elsewhere
+    ClickButton1();
+    ASSERT_TRUE(WaitForLineCount(17));
+    owner.GoOn();
+
+    std::string users = paste.before + pasted + paste.after;
+    if (users.back() != '\n')
+        users += '\n';
+    const std::string expected = users + OneClicksLines() + OneClicksLines();
+    ASSERT_TRUE(WaitForMemoLength(expected.size())) << "length now " << Form1->Memo1->Lines->Text().Length();
+    EXPECT_TRUE(owner.Served(10s));
+    ExpectMemoText(expected);
+    ExpectAClickToFollow(expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, SlowPasteTest,
+    testing::Values(SlowPaste{"AtTheEnd", [](XDriver&) {}, false, "Memo1", ""},
+                    SlowPaste{"AtTheEndEndingWithABreak", [](XDriver&) {}, true, "Memo1", ""},
+                    SlowPaste{"InTheLine", [](XDriver& x) { x.Key("Home"); x.Key("Right"); x.Key("Right"); },
+                              false, "Me", "mo1"},
+                    SlowPaste{"OverASelection",
+                              [](XDriver& x) {
+                                  x.Key("Home");
+                                  x.Key("Right");
+                                  for (int i = 0; i < 3; ++i)
+                                      x.Key("Right", XDriver::kShift);
+                              },
+                              true, "M", "1"}),
+    [](const testing::TestParamInfo<SlowPaste>& info) { return std::string(info.param.name); });
 
 TEST_F(ClipboardTest, TheMiddleButtonPastesThePrimarySelectionWhereItIsPressed)
 {

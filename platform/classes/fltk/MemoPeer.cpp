@@ -12,6 +12,7 @@
 #include "DisplaySystem.h"
 #include "MemoContextMenu.h"
 #include "Peer.h"
+#include "PastePlace.h"
 #include "Style.h"
 #include "ToolkitInternals.h"
 #include "x11/Drop.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,7 @@ public:
     MemoEditor(int x, int y, int w, int h) : Fl_Text_Editor(x, y, w, h)
     {
         buffer(&buffer_);
+        buffer_.add_modify_callback(&MemoEditor::TextChanged, this);
         scrollbar_width(0);
         box(FL_DOWN_BOX);
         color(FL_BACKGROUND2_COLOR);
@@ -61,6 +64,7 @@ public:
         pieces_.Detach();
         ForgetTextDrops(*this);
         ForgetSelectionRequests(this);
+        buffer_.remove_modify_callback(&MemoEditor::TextChanged, this);
         buffer(nullptr);
     }
 
@@ -88,6 +92,14 @@ public:
             return Fl_Text_Editor::handle(event);
         }
         return Fl_Text_Editor::handle(event);
+    }
+
+    // The program's lines, after the end of the text.
+    void AppendLines(std::string_view first, std::string_view text)
+    {
+        appendingLines_ = true;
+        buffer_.Append(first, text);
+        appendingLines_ = false;
     }
 
     GrowingTextBuffer& Buffer() { return buffer_; }
@@ -194,13 +206,21 @@ private:
     // only Latin-1 (STRING), keeps the CR and NUL of text copied in Windows
     // programs, and 10 MB pasted over a selection in the middle of the text
     // did not arrive whole.
+    // Another program's text may take a while to arrive, in pieces: it is
+    // one edit all the same, made where the user asked for it whatever
+    // happens to the text meanwhile.
     void Paste(Selection selection)
     {
         if (!ProgramTransfersText() || SelectionOwnedHere(selection)) {
             Fl::paste(*this, selection == Selection::Clipboard ? 1 : 0);
             return;
         }
-        RequestSelectionText(selection, this, [this](std::string text) { InsertPasted(text); });
+        int start = 0, end = 0;
+        if (!buffer_.selection_position(&start, &end))
+            start = end = insert_position();
+        const PastePlace place(start, end);
+        if (RequestSelectionText(selection, this, [this](std::string text) { LandPaste(std::move(text)); }))
+            pastePlace_ = place; // a paste still arriving keeps its own place, and this one does not happen
     }
 
     // What the user pasted goes in as their own typing would: over the
@@ -209,6 +229,40 @@ private:
     {
         buffer()->remove_selection();
         TypeIn(text);
+    }
+
+    // The paste that arrived goes where the user asked for it, over what was
+    // selected then; a selection made since stays.
+    void LandPaste(std::string text)
+    {
+        if (!pastePlace_)
+            return;
+        const PastePlace place = *pastePlace_;
+        pastePlace_.reset();
+        const int length = buffer_.length();
+        const int start = std::clamp(place.Start(), 0, length), end = std::clamp(place.End(), start, length);
+        text = place.Landing(std::move(text), start < length ? buffer_.byte_at(start) : '\0');
+        if (end > start)
+            buffer_.select(start, end);
+        else
+            buffer_.unselect();
+        insert_position(start);
+        if (place.LinesFollow()) {
+            // Typed over, the program's lines would be overwritten.
+            buffer_.remove_selection();
+            insert(text.c_str());
+            show_insert_position();
+            ReportUserEdit(*this);
+        } else {
+            InsertPasted(text);
+        }
+    }
+
+    static void TextChanged(int at, int inserted, int deleted, int, const char*, void* self)
+    {
+        auto& editor = *static_cast<MemoEditor*>(self);
+        if (editor.pastePlace_ && (inserted || deleted))
+            editor.pastePlace_->Follow(at, inserted, deleted, editor.appendingLines_);
     }
 
     // Dropped text goes in as pasted text does, at the place it was dropped
@@ -221,6 +275,8 @@ private:
     }
 
     GrowingTextBuffer buffer_;
+    bool appendingLines_ = false;
+    std::optional<PastePlace> pastePlace_; // of a paste still arriving
     TextPieces pieces_{*this, buffer_}; // long lines measured and drawn a piece at a time
     bool scrollToEnd_ = false;
     bool userEdited_ = false;
@@ -264,7 +320,7 @@ public:
         const auto at = static_cast<std::size_t>(buffer.length());
         const std::string_view first = breakFirst ? "\n" : "";
         appending_ = true;
-        buffer.Append(first, text);
+        widget_.AppendLines(first, text);
         appending_ = false;
         backend::AddLineStarts(first, at, breaks);
         backend::AddLineStarts(text, at + first.size(), breaks);

@@ -1,11 +1,13 @@
 // Implements: the memo (backend::MemoPeer): a multi-line EDIT without scroll
 // bars or wrapping, CR LF inside and '\n' outside, appends that put the
-// user's caret and selection back. Does not: say where a change of the
+// user's caret and selection back, and an append the edit has no room for
+// refused whole, as memory running out. Does not: say where a change of the
 // user's began; the edit does not tell.
 
 #include "Peer.h"
 
 #include "backend/LineStarts.h"
+#include "runtime/Exception.h"
 
 #include <algorithm>
 #include <functional>
@@ -164,12 +166,28 @@ public:
             Edit(EM_GETSEL, reinterpret_cast<WPARAM>(&user.start), reinterpret_cast<LPARAM>(&user.end));
             selection_ = user;
         }
+        const std::size_t expected = end + NativeLength(native);
         appending_ = true;
+        outOfRoom_ = false;
         Edit(EM_SETSEL, static_cast<WPARAM>(end), static_cast<LPARAM>(end));
         Edit(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(native.c_str()));
+        length_.reset();
+        if (outOfRoom_ || Length() != expected) {
+            // The edit took part of the text or none: what it took goes
+            // again, so that the text and its line starts stay as they were.
+            if (Length() > end) {
+                Edit(EM_SETSEL, static_cast<WPARAM>(end), static_cast<LPARAM>(Length()));
+                Edit(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
+            }
+            length_.reset();
+            appending_ = false;
+            if (focused_)
+                RestoreSelection();
+            throw EOutOfMemory();
+        }
         appending_ = false;
         AddBreaks(native, end, breaks);
-        length_ = end + NativeLength(native);
+        length_ = expected;
         if (focused_)
             RestoreSelection();
         return *length_;
@@ -188,6 +206,10 @@ public:
     {
         if (code == EN_CHANGE && !appending_)
             Changed();
+        // Out of memory, or at the limit the edit was given: it did not
+        // take all of what it was handed.
+        if (code == EN_ERRSPACE || code == EN_MAXTEXT)
+            outOfRoom_ = true;
     }
 
 private:
@@ -328,6 +350,7 @@ private:
     std::function<void(std::size_t)> changed_;
     std::optional<Selection> selection_;
     bool appending_ = false;
+    bool outOfRoom_ = false; // since the append began
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "Drop.h"
 
 #include "Display.h"
+#include "DropOffer.h"
 #include "Property.h"
 #include "SelectionReceiver.h"
 
@@ -16,6 +17,7 @@
 #include <X11/Xatom.h>
 
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -89,17 +91,15 @@ private:
     {
         source_ = static_cast<Window>(message.data.l[0]);
         offered_.clear();
-        if (message.data.l[1] & 1) { // more than three kinds: a list on the source's window
-            const auto list = x11::ReadProperty(source_, x11::InternedAtoms().xdndTypeList, XA_ATOM);
-            if (list && list->format == 32) {
-                const auto kinds = list->Longs();
-                offered_.assign(kinds.data(), kinds.data() + kinds.size());
-            }
-        } else {
-            for (int i = 2; i <= 4; ++i)
-                if (message.data.l[i])
-                    offered_.push_back(static_cast<Atom>(message.data.l[i]));
+        std::optional<x11::Property> list;
+        x11::PropertyContents contents;
+        if (x11::KindsInList(message.data.l)) { // more than three kinds: a list on the source's window
+            list = x11::ReadProperty(source_, x11::InternedAtoms().xdndTypeList, XA_ATOM, x11::AfterReading::Keep,
+                                     x11::kLongestKindList);
+            if (list)
+                contents = {list->type, list->format, list->items, list->data.get()};
         }
+        offered_ = x11::OfferedKinds(message.data.l, list ? &contents : nullptr);
     }
 
     int OnDrop(const XClientMessageEvent& message)
@@ -109,11 +109,7 @@ private:
         const Window source = static_cast<Window>(message.data.l[0]);
         if (!window || !widget || widget->top_window() != window || !targets_.count(widget) || source != source_)
             return 0;
-        std::vector<Atom> targets;
-        for (Atom type : textTypes_)
-            for (Atom offered : offered_)
-                if (offered == type)
-                    targets.push_back(type);
+        std::vector<Atom> targets = x11::TextTargets(textTypes_, offered_);
         if (targets.empty())
             return 0; // no text: what the toolkit makes of it, as before
 

@@ -16,14 +16,17 @@ enum class Selection { Primary, Clipboard };
 // selection is empty or its owner has no text. Large selections come in
 // pieces (the incremental transfer), which the toolkit's own paste does not
 // survive, so the transfer is done here, on a window of our own.
-// `client` names the receiver for ForgetSelectionRequests.
-void RequestSelectionText(Selection selection, const void* client, std::function<void(std::string)> deliver);
+// `client` names the receiver for ForgetSelectionRequests. Returns whether
+// the transfer started: one at a time, so not while another is arriving.
+bool RequestSelectionText(Selection selection, const void* client, std::function<void(std::string)> deliver);
 
 // Drops any delivery still due to `client` (it is going away).
 void ForgetSelectionRequests(const void* client);
 
-// Whether this program owns the selection now: the toolkit then pastes it
-// from its own copy, without the X server.
+// Whether this program owns the selection now, as the X server has it at
+// this moment: the toolkit's own note says so until it has handled the
+// notice that another program took it. If so, the toolkit pastes it from its
+// own copy, without the X server.
 bool SelectionOwnedHere(Selection selection);
 
 // Whether any program, this one included, owns the selection now.

@@ -1,47 +1,27 @@
 // Implements: the paste of another program's selection, in one property or
-// in pieces, into a window of our own, and the memo's form of its text.
-// Does not: paste what this program owns (the toolkit does, from its own
-// copy), nor go on with a transfer whose owner has gone quiet.
+// in pieces, into a window of our own: the X side of it, which feeds what
+// arrives to SelectionReception. Does not: paste what this program owns (the
+// toolkit does, from its own copy), nor go on with a transfer whose owner
+// has gone quiet.
 
 #include "SelectionReceiver.h"
 
 #include "Display.h"
 #include "Property.h"
 #include "Selection.h"
+#include "SelectionReception.h"
 
 #include <FL/Fl.H>
 #include <FL/x.H>
 #include <X11/Xatom.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstddef>
-#include <string_view>
+#include <optional>
 #include <utility>
 
 namespace fltk_backend {
 namespace x11 {
 namespace {
-
-// Text that reaches the memo: line breaks as '\n' and no NUL, which the
-// toolkit's buffer would take for the end of the text.
-std::string MemoText(std::string_view raw, bool latin1)
-{
-    std::string text;
-    text.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        const auto c = static_cast<unsigned char>(raw[i]);
-        if (c == '\0' || (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n'))
-            continue;
-        if (latin1 && c >= 0x80) {
-            text += static_cast<char>(0xC0 | (c >> 6));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            text += static_cast<char>(c);
-        }
-    }
-    return text;
-}
 
 // One transfer at a time, into a property of an unmapped window of our own:
 // its events never reach the toolkit, which would take them for its own.
@@ -60,19 +40,19 @@ public:
             return false;
         Open();
         // A paste still arriving goes on; one whose owner has gone quiet is given up.
-        if (state_ != State::Idle) {
+        if (reception_) {
             if (Clock::now() - lastProgress_ < kStalled)
                 return false;
             Reset();
         }
         selection_ = selection;
-        targets_ = std::move(targets);
         time_ = time;
         client_ = client;
         deliver_ = std::move(deliver);
         done_ = std::move(done);
-        std::string().swap(data_);
-        Ask(targets_.front());
+        reception_.emplace(std::move(targets),
+                           SelectionReception::Kinds{InternedAtoms().incr, XA_STRING});
+        Ask(reception_->Target());
         return true;
     }
 
@@ -87,8 +67,6 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     static constexpr auto kStalled = std::chrono::seconds(2);
-    static constexpr std::size_t kLargestReservation = std::size_t{256} << 20;
-    enum class State { Idle, AwaitingReply, Incremental };
 
     void Open()
     {
@@ -103,9 +81,6 @@ private:
 
     void Ask(Atom target)
     {
-        target_ = target;
-        type_ = None;
-        state_ = State::AwaitingReply;
         lastProgress_ = Clock::now();
         XDeleteProperty(display_, window_, property_);
         XConvertSelection(display_, selection_, target, property_, window_, time_);
@@ -122,69 +97,61 @@ private:
         if (!window_ || event.xany.window != window_)
             return 0;
         try {
-            if (event.type == SelectionNotify && state_ == State::AwaitingReply &&
+            if (event.type == SelectionNotify && reception_ && reception_->AwaitingReply() &&
                 event.xselection.selection == selection_)
                 OnReply(event.xselection);
-            else if (event.type == PropertyNotify && state_ == State::Incremental &&
-                     event.xproperty.atom == property_ && event.xproperty.state == PropertyNewValue)
-                OnPiece();
+            else if (event.type == PropertyNotify && reception_ && reception_->AwaitingPieces() &&
+                     event.xproperty.atom == property_ && event.xproperty.state == PropertyNewValue) {
+                if (const PropertyContents* piece = Read()) // else an older notice of a piece already read
+                    Go(reception_->Piece(piece));
+            }
         } catch (...) { // no memory for the text: the paste does not happen
             Reset();
         }
         return 1;
     }
 
-    void OnReply(const XSelectionEvent& reply)
+    // What the property holds now, deleted once read: for the owner of a
+    // transfer in pieces, the sign to send the next one. Kept until the
+    // next read, the reception having taken its bytes by then.
+    const PropertyContents* Read()
     {
-        if (reply.property == None) {
-            // The next kind of text asked for (after UTF-8: an owner from before it).
-            const auto next = std::find(targets_.begin(), targets_.end(), target_);
-            if (next != targets_.end() && next + 1 != targets_.end())
-                Ask(*(next + 1));
-            else
-                Reset();
-            return;
-        }
-        const auto property = ReadProperty(window_, property_, AnyPropertyType, AfterReading::Delete);
-        if (property && property->type == InternedAtoms().incr) {
-            // Reading deleted the property, which tells the owner to send the first piece.
-            std::size_t expected = 0;
-            if (property->format == 32 && property->items >= 1)
-                expected = static_cast<std::size_t>(property->Longs()[0]);
-            data_.reserve(std::min(expected, kLargestReservation));
-            state_ = State::Incremental;
-            lastProgress_ = Clock::now();
-        } else if (property && property->format == 8) {
-            type_ = property->type;
-            data_.assign(property->Bytes());
-            Finish();
-        } else {
-            Reset();
-        }
+        read_ = ReadProperty(window_, property_, AnyPropertyType, AfterReading::Delete);
+        if (!read_)
+            return nullptr;
+        contents_ = PropertyContents{read_->type, read_->format, read_->items, read_->data.get()};
+        return &contents_;
     }
 
-    void OnPiece()
+    void OnReply(const XSelectionEvent& reply)
     {
-        const auto piece = ReadProperty(window_, property_, AnyPropertyType, AfterReading::Delete);
-        if (!piece) // an older notice of a piece already read
-            return;
+        if (reply.property == None)
+            Go(reception_->Refused());
+        else // reading deleted the property: for a transfer in pieces, the sign to send the first one
+            Go(reception_->Answered(Read()));
+    }
+
+    void Go(SelectionReception::Next next)
+    {
         lastProgress_ = Clock::now();
-        if (piece->format != 8 && piece->items != 0) {
+        switch (next) {
+        case SelectionReception::Next::Ask:
+            Ask(reception_->Target());
+            break;
+        case SelectionReception::Next::Wait:
+            break;
+        case SelectionReception::Next::Deliver:
+            Finish();
+            break;
+        case SelectionReception::Next::GiveUp:
             Reset();
-            return;
+            break;
         }
-        if (piece->items == 0) {
-            Finish(); // an empty piece ends the transfer
-            return;
-        }
-        type_ = piece->type;
-        data_.append(piece->Bytes());
     }
 
     void Finish()
     {
-        // The type says what the bytes are, whatever was asked for.
-        std::string text = MemoText(data_, type_ == XA_STRING);
+        std::string text = reception_->Text();
         auto deliver = std::move(deliver_);
         auto done = std::move(done_);
         done_ = nullptr;
@@ -199,10 +166,10 @@ private:
     // Ends the transfer with nothing delivered.
     void Reset()
     {
-        state_ = State::Idle;
+        reception_.reset();
+        read_.reset();
         client_ = nullptr;
         deliver_ = nullptr;
-        std::string().swap(data_);
         if (auto done = std::move(done_)) {
             done_ = nullptr;
             done(false);
@@ -212,15 +179,15 @@ private:
     Display* display_ = nullptr;
     Window window_ = 0;
     Atom property_ = None;
-    State state_ = State::Idle;
-    Atom selection_ = None, target_ = None, type_ = None;
+    Atom selection_ = None;
     Time time_ = CurrentTime;
     Clock::time_point lastProgress_{};
-    std::string data_;
+    std::optional<SelectionReception> reception_; // none: no transfer
+    std::optional<Property> read_; // what Read last read
+    PropertyContents contents_;
     const void* client_ = nullptr;
     std::function<void(std::string)> deliver_;
     std::function<void(bool)> done_;
-    std::vector<Atom> targets_;
 };
 
 } // namespace
@@ -234,13 +201,13 @@ bool RequestSelectionText(Atom selection, std::vector<Atom> targets, Time time, 
 
 } // namespace x11
 
-void RequestSelectionText(Selection selection, const void* client, std::function<void(std::string)> deliver)
+bool RequestSelectionText(Selection selection, const void* client, std::function<void(std::string)> deliver)
 {
     if (!fl_display)
-        return;
+        return false;
     const x11::Atoms& atoms = x11::InternedAtoms();
     const Time time = fl_event_time ? static_cast<Time>(fl_event_time) : CurrentTime;
-    x11::RequestSelectionText(selection == Selection::Clipboard ? atoms.clipboard : XA_PRIMARY,
+    return x11::RequestSelectionText(selection == Selection::Clipboard ? atoms.clipboard : XA_PRIMARY,
                               {atoms.utf8String, XA_STRING}, time, client, std::move(deliver), nullptr);
 }
 
