@@ -3,10 +3,12 @@
 // Implements: what ToolkitInternals.h offers, through the toolkit's
 // private and protected members and its internal X declarations: the
 // options, the display handed over, long text drawn in pieces by a driver
-// of our own, the growing buffer, the view, the selection window. Does not:
+// of our own (which sends each piece past ASCII through x11/FontFallback for
+// the characters the font lacks), the growing buffer, the view, the selection window. Does not:
 // make X requests; it reads one of the toolkit's X variables.
 
 #include "ToolkitInternals.h"
+#include "x11/FontFallback.h"
 
 // The window the toolkit owns selections with is one of its internals.
 #define FL_INTERNALS
@@ -14,6 +16,7 @@
 #include <FL/Fl_Device.H>
 #include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Window.H>
+#include <FL/fl_utf8.h>
 #include <FL/x.H>
 
 #include <algorithm>
@@ -76,7 +79,7 @@ public:
     void draw(const char* str, int n, int x, int y) override
     {
         if (n <= kPieceBytes) {
-            Fl_Xlib_Graphics_Driver::draw(str, n, x, y);
+            DrawPiece(str, n, x, y);
             return;
         }
         int left = 0;
@@ -87,9 +90,9 @@ public:
         double at = x;
         for (int from = 0; from < n && at <= right;) {
             const int to = PieceEnd(str, from, n);
-            const double wide = Fl_Xlib_Graphics_Driver::width(str + from, to - from);
+            const double wide = PieceWidth(str + from, to - from);
             if (at + wide >= left)
-                Fl_Xlib_Graphics_Driver::draw(str + from, to - from, static_cast<int>(at), y);
+                DrawPiece(str + from, to - from, static_cast<int>(at), y);
             at += wide;
             from = to;
         }
@@ -98,17 +101,44 @@ public:
     double width(const char* str, int n) override
     {
         if (n <= kPieceBytes)
-            return Fl_Xlib_Graphics_Driver::width(str, n);
+            return PieceWidth(str, n);
         double sum = 0;
         for (int from = 0; from < n;) {
             const int to = PieceEnd(str, from, n);
-            sum += Fl_Xlib_Graphics_Driver::width(str + from, to - from);
+            sum += PieceWidth(str + from, to - from);
             from = to;
         }
         return sum;
     }
 
+    double width(unsigned int c) override
+    {
+        if (c < 0x80)
+            return Fl_Xlib_Graphics_Driver::width(c);
+        char utf8[4];
+        return PieceWidth(utf8, fl_utf8encode(c, utf8));
+    }
+
 private:
+    // The toolkit draws a string in one font: what that font lacks is drawn
+    // and measured in a font that has it (x11/FontFallback).
+    void DrawPiece(const char* str, int n, int x, int y)
+    {
+        if (!MayNeedFallback(str, n) || !DrawWithFallback(CurrentXftFont(), str, n, x, y, Fl_Graphics_Driver::color()))
+            Fl_Xlib_Graphics_Driver::draw(str, n, x, y);
+    }
+
+    // The font the toolkit opened for the current face and size, one of its internals.
+    static _XftFont* CurrentXftFont() { return static_cast<_XftFont*>(fl_xftfont); }
+
+    double PieceWidth(const char* str, int n)
+    {
+        double wide = 0;
+        if (MayNeedFallback(str, n) && WidthWithFallback(CurrentXftFont(), str, n, wide))
+            return wide;
+        return Fl_Xlib_Graphics_Driver::width(str, n);
+    }
+
     // Where the piece that begins at `from` ends: never inside a character.
     static int PieceEnd(const char* str, int from, int n)
     {
