@@ -191,17 +191,20 @@ int Advance(XftFont* font, const FcChar32* characters, std::size_t count)
     return extents.xOff;
 }
 
-// One drawing context, moved to whatever the toolkit draws into now (a
-// window, or the pixmap behind a double-buffered one).
-XftDraw* DrawingFor(Drawable target)
-{
-    static XftDraw* drawing = nullptr;
-    if (!drawing)
-        drawing = XftDrawCreate(fl_display, target, fl_visual->visual, fl_colormap);
-    else if (XftDrawDrawable(drawing) != target)
-        XftDrawChange(drawing, target);
-    return drawing;
-}
+// A drawing context for what the toolkit draws into now (a window, or the
+// pixmap behind a double-buffered one), made for each string: one kept
+// would outlive a window or pixmap that is gone.
+struct Drawing {
+    explicit Drawing(Drawable target) : context(XftDrawCreate(fl_display, target, fl_visual->visual, fl_colormap)) {}
+    ~Drawing()
+    {
+        if (context)
+            XftDrawDestroy(context);
+    }
+    Drawing(const Drawing&) = delete;
+    Drawing& operator=(const Drawing&) = delete;
+    XftDraw* context;
+};
 
 } // namespace
 
@@ -217,10 +220,10 @@ bool DrawWithFallback(XftFont* current, const char* text, int n, int x, int y, F
     Region clip = fl_clip_region();
     if (clip && XEmptyRegion(clip))
         return true;
-    XftDraw* drawing = DrawingFor(fl_window);
-    if (!drawing)
+    const Drawing drawing(fl_window);
+    if (!drawing.context)
         return false;
-    XftDrawSetClip(drawing, clip);
+    XftDrawSetClip(drawing.context, clip);
     // The toolkit's own colour, as the toolkit hands it to Xft.
     XftColor xftColor{};
     xftColor.pixel = fl_xpixel(color);
@@ -234,7 +237,7 @@ bool DrawWithFallback(XftFont* current, const char* text, int n, int x, int y, F
     for (const Run& run : runs) {
         const FcChar32* first = characters.data() + run.from;
         const std::size_t count = run.to - run.from;
-        XftDrawString32(drawing, &xftColor, run.font, at, y, first, static_cast<int>(count));
+        XftDrawString32(drawing.context, &xftColor, run.font, at, y, first, static_cast<int>(count));
         at += Advance(run.font, first, count);
     }
     return true;
