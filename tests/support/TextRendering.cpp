@@ -62,6 +62,30 @@ std::vector<FcChar32> Characters(const std::string& text)
     return characters;
 }
 
+// Each pixel the mean of the 3 by 3 around it, the image one pixel wider on
+// each side: two renderers that smooth and place a glyph's edges a little
+// differently then agree where the glyph's strokes are, and a box or a
+// blank still differs from a glyph by most of its ink.
+InkImage Softened(const InkImage& image)
+{
+    InkImage soft;
+    soft.width = image.width + 2;
+    soft.height = image.height + 2;
+    soft.ink.resize(static_cast<std::size_t>(soft.width * soft.height));
+    for (int y = 0; y < soft.height; ++y)
+        for (int x = 0; x < soft.width; ++x) {
+            int sum = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int fromX = x - 1 + dx, fromY = y - 1 + dy;
+                    if (fromX >= 0 && fromY >= 0 && fromX < image.width && fromY < image.height)
+                        sum += image.At(fromX, fromY);
+                }
+            soft.ink[static_cast<std::size_t>(y * soft.width + x)] = static_cast<unsigned char>(sum / 9);
+        }
+    return soft;
+}
+
 } // namespace
 
 int InkImage::DarkPixels() const
@@ -202,8 +226,8 @@ double InkDistance(const InkImage& a, const InkImage& b)
     constexpr int kShift = 2; // a glyph's edge placed a pixel or two apart by another rounding
     if (std::abs(boundsA.width - boundsB.width) > 2 * kShift || std::abs(boundsA.height - boundsB.height) > 2 * kShift)
         return 1.0;
-    const InkImage inkA = a.Cropped(boundsA);
-    const InkImage inkB = b.Cropped(boundsB);
+    const InkImage inkA = Softened(a.Cropped(boundsA));
+    const InkImage inkB = Softened(b.Cropped(boundsB));
     double best = 1.0;
     for (int dy = -kShift; dy <= kShift; ++dy)
         for (int dx = -kShift; dx <= kShift; ++dx) {

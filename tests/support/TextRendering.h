@@ -48,8 +48,9 @@ struct Rendering {
 // settings (Xft resources) have fonts drawn.
 Rendering RenderText(const std::string& text, const std::string& family, double pixelSize, FontChoice choice);
 
-// How far apart two drawings of text are, each taken by its ink and the two
-// laid over each other where they agree best (within a few pixels): 0 the
-// same, 1 nothing in common or sizes that differ by more than a glyph's
-// edge.
+// How far apart two drawings of text are, each taken by its ink, softened
+// over 3 by 3 pixels, and the two laid over each other where they agree
+// best (within a few pixels): 0 the same, 1 nothing in common or sizes that
+// differ by more than a glyph's edge. Xft and Pango drawing one font at one
+// size come out near 0.2; a box for each character near 0.7.
 double InkDistance(const InkImage& a, const InkImage& b);

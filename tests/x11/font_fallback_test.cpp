@@ -30,9 +30,9 @@ const Script kScripts[] = {
     {"Emoji", "🚀🌍🍕🌈👍"},
 };
 
-// Two drawings of one text in one font by two renderers differ by their
-// rounding and smoothing, well below this; a blank, another font's glyphs or
-// boxes for missing characters differ by more.
+// Two drawings of one text in one font by two renderers (the toolkit's Xft
+// or Pango, the test's Xft) differ by their hinting and smoothing, well
+// below this; a blank or boxes for missing characters differ by more.
 constexpr double kSameDrawing = 0.35;
 
 std::vector<std::string> Utf8Characters(const std::string& text)

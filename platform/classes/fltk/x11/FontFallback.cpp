@@ -15,6 +15,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -67,6 +68,12 @@ public:
     // missing character.
     XftFont* FontFor(FcChar32 c)
     {
+        if (c < kDirect) {
+            std::uint8_t& known = directChoice_[c];
+            if (known == kUnknown)
+                known = Remember(c);
+            return known == kPrimary ? primary_ : opened_[known - kFirstFallback];
+        }
         if (FcCharSetHasChar(primary_->charset, c))
             return primary_;
         const auto known = chosen_.find(c);
@@ -78,17 +85,41 @@ public:
     }
 
 private:
+    // The basic multilingual plane, where nearly all text lies, is looked up
+    // in a table: one byte a character, the place of its font in the list.
+    static constexpr FcChar32 kDirect = 0x10000;
+    static constexpr std::uint8_t kUnknown = 0;
+    static constexpr std::uint8_t kPrimary = 1;
+    static constexpr std::uint8_t kFirstFallback = 2;
+
+    std::uint8_t Remember(FcChar32 c)
+    {
+        if (FcCharSetHasChar(primary_->charset, c))
+            return kPrimary;
+        const std::size_t place = FallbackPlace(c);
+        // Fonts past what a byte can name are found again each time.
+        return place < 255 - kFirstFallback ? static_cast<std::uint8_t>(place + kFirstFallback) : kPrimary;
+    }
+
     XftFont* Fallback(FcChar32 c)
+    {
+        const std::size_t place = FallbackPlace(c);
+        return place < opened_.size() ? opened_[place] : primary_;
+    }
+
+    // The place in the list of the first font that has `c` and opens; past
+    // the end when none does.
+    std::size_t FallbackPlace(FcChar32 c)
     {
         for (std::size_t i = 0; i < opened_.size(); ++i) {
             FcCharSet* characters = nullptr;
             if (FcPatternGetCharSet(sorted_->fonts[i], FC_CHARSET, 0, &characters) != FcResultMatch ||
                 !FcCharSetHasChar(characters, c))
                 continue;
-            if (XftFont* font = Open(i))
-                return font;
+            if (Open(i))
+                return i;
         }
-        return primary_;
+        return opened_.size();
     }
 
     XftFont* Open(std::size_t i)
@@ -110,6 +141,7 @@ private:
     FcFontSet* sorted_ = nullptr;
     std::vector<XftFont*> opened_;
     std::vector<bool> tried_;
+    std::vector<std::uint8_t> directChoice_ = std::vector<std::uint8_t>(kDirect, kUnknown);
     std::unordered_map<FcChar32, XftFont*> chosen_;
 };
 
@@ -250,8 +282,9 @@ bool WidthWithFallback(XftFont* current, const char* text, int n, double& width)
         return false;
     auto& characters = CharacterBuffer();
     auto& runs = RunBuffer();
-    if (!SplitByFont(*fonts, text, n, characters, runs))
-        return false;
+    // Text all in the current font is measured here too, as the toolkit
+    // would, rather than decoded a second time by the toolkit.
+    SplitByFont(*fonts, text, n, characters, runs);
     int sum = 0;
     for (const Run& run : runs)
         sum += Advance(run.font, characters.data() + run.from, run.to - run.from);

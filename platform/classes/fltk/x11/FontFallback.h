@@ -18,10 +18,12 @@ namespace fltk_backend {
 // and this is all that text in ASCII costs on top of the toolkit's own work.
 inline bool MayNeedFallback(const char* text, int n)
 {
+    // Every byte looked at, with no early way out, which compilers turn into
+    // a few vector instructions for a piece of a few hundred bytes.
+    unsigned char any = 0;
     for (int i = 0; i < n; ++i)
-        if (static_cast<unsigned char>(text[i]) >= 0x80)
-            return true;
-    return false;
+        any |= static_cast<unsigned char>(text[i]);
+    return (any & 0x80) != 0;
 }
 
 // Draws `n` bytes of UTF-8 at the baseline point (x, y) of the window the
@@ -31,8 +33,9 @@ inline bool MayNeedFallback(const char* text, int n)
 // in the current font, or there is no current font yet.
 bool DrawWithFallback(_XftFont* current, const char* text, int n, int x, int y, Fl_Color color);
 
-// The advance of those bytes as DrawWithFallback draws them; false where the
-// toolkit's own measure is the same (as above).
+// The advance of those bytes as DrawWithFallback draws them, the same as the
+// toolkit's own where every character is in the current font; false where
+// there is no current font yet.
 bool WidthWithFallback(_XftFont* current, const char* text, int n, double& width);
 
 } // namespace fltk_backend
