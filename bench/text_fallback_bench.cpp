@@ -75,6 +75,13 @@ struct Drivers {
 #endif
 };
 
+// Nanoseconds per KiB of measuring and of drawing `text`, the median of
+// rounds in which each driver takes its turn, so that both see the same load.
+struct Figures {
+    double width = 0;
+    double draw = 0;
+};
+
 void Measure(const std::vector<Case>& cases, Fl_Font face, Fl_Fontsize size)
 {
     Fl_Window* window = Fl::first_window();
@@ -86,34 +93,39 @@ void Measure(const std::vector<Case>& cases, Fl_Font face, Fl_Fontsize size)
     std::printf("\n");
     for (const Case& c : cases) {
         const int n = static_cast<int>(c.text.size());
-        const int calls = std::max(1, 2'000'000 / std::max(n, 64));
+        const int calls = std::max(1, 400'000 / std::max(n, 64));
         const double kib = n / 1024.0;
-        auto width = [&] {
-            window->make_current();
-            fl_font(face, size);
-            return NanosecondsPerCall(calls, [&] { (void)fl_width(c.text.data(), n); }) / kib;
-        };
-        auto draw = [&] {
+        auto round = [&] {
             window->make_current();
             fl_font(face, size);
             fl_color(FL_FOREGROUND_COLOR);
-            return NanosecondsPerCall(calls, [&] { fl_draw(c.text.data(), n, 4, 200); }) / kib;
+            Figures figures;
+            figures.width = NanosecondsPerCall(calls, [&] { (void)fl_width(c.text.data(), n); }, 1) / kib;
+            figures.draw = NanosecondsPerCall(calls, [&] { fl_draw(c.text.data(), n, 4, 200); }, 1) / kib;
+            return figures;
         };
-        const double programWidth = width();
-        const double programDraw = draw();
-        std::printf("%-28s %14.0f %14.0f", c.name, programWidth, programDraw);
+        constexpr int kRounds = 31;
+        std::vector<double> programWidth, programDraw, toolkitWidth, toolkitDraw;
+        for (int r = 0; r < kRounds; ++r) {
+            const Figures program = round();
+            programWidth.push_back(program.width);
+            programDraw.push_back(program.draw);
 #if CPUIDVIEW_FLTK_LINE == 13
-        // The toolkit's driver draws a long string in one request, which the
-        // X library cannot send past about 255,000 glyphs: short ones only.
-        if (n <= 4096) {
-            drivers.Use(&drivers.toolkit);
-            const double toolkitWidth = width();
-            const double toolkitDraw = draw();
-            drivers.Use(drivers.program);
-            std::printf(" %14.0f %14.0f %8.3f %8.3f", toolkitWidth, toolkitDraw, programWidth / toolkitWidth,
-                        programDraw / toolkitDraw);
-        }
+            // The toolkit's driver draws a long string in one request, which the
+            // X library cannot send past about 255,000 glyphs: short ones only.
+            if (n <= 4096) {
+                drivers.Use(&drivers.toolkit);
+                const Figures toolkit = round();
+                drivers.Use(drivers.program);
+                toolkitWidth.push_back(toolkit.width);
+                toolkitDraw.push_back(toolkit.draw);
+            }
 #endif
+        }
+        std::printf("%-28s %14.0f %14.0f", c.name, Median(programWidth), Median(programDraw));
+        if (!toolkitWidth.empty())
+            std::printf(" %14.0f %14.0f %8.3f %8.3f", Median(toolkitWidth), Median(toolkitDraw),
+                        Median(programWidth) / Median(toolkitWidth), Median(programDraw) / Median(toolkitDraw));
         std::printf("\n");
     }
 }
@@ -158,7 +170,7 @@ int main()
         {"CJK, 4 KiB", Repeated(cjk, 4096)},
         {"CJK, 1 MiB", Repeated(cjk, 1 << 20)},
     };
-    std::printf("Measured and drawn in the memo's face (%s, %d px), medians of 15 rounds:\n", Fl::get_font(face), size);
+    std::printf("Measured and drawn in the memo's face (%s, %d px), medians of 31 rounds:\n", Fl::get_font(face), size);
     Measure(cases, face, size);
     std::printf("\nThe window drawn again, the memo holding one line:\n");
     std::printf("  1 MiB of ASCII: %.3f ms\n", RedrawMilliseconds(Repeated(ascii, 1 << 20)));

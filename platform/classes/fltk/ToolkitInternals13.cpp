@@ -116,7 +116,10 @@ public:
         if (c < 0x80)
             return Fl_Xlib_Graphics_Driver::width(c);
         char utf8[4];
-        return PieceWidth(utf8, fl_utf8encode(c, utf8));
+        double wide = 0;
+        if (WidthWithFallback(CurrentXftFont(), utf8, fl_utf8encode(c, utf8), wide))
+            return wide;
+        return Fl_Xlib_Graphics_Driver::width(c);
     }
 
 private:

@@ -10,6 +10,9 @@
 
 #include <FL/Enumerations.H>
 
+#include <cstdint>
+#include <cstring>
+
 struct _XftFont;
 
 namespace fltk_backend {
@@ -18,12 +21,19 @@ namespace fltk_backend {
 // and this is all that text in ASCII costs on top of the toolkit's own work.
 inline bool MayNeedFallback(const char* text, int n)
 {
-    // Every byte looked at, with no early way out, which compilers turn into
-    // a few vector instructions for a piece of a few hundred bytes.
-    unsigned char any = 0;
-    for (int i = 0; i < n; ++i)
+    // Eight bytes at a time, with no early way out: a piece of a few hundred
+    // bytes costs a few dozen instructions.
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    std::uint64_t any = 0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, text + i, sizeof eight);
+        any |= eight;
+    }
+    for (; i < n; ++i)
         any |= static_cast<unsigned char>(text[i]);
-    return (any & 0x80) != 0;
+    return (any & kHighBits) != 0;
 }
 
 // Draws `n` bytes of UTF-8 at the baseline point (x, y) of the window the
