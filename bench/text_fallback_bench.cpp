@@ -62,9 +62,9 @@ struct Case {
     std::string text;
 };
 
-// The program's drawing, and on FLTK 1.3 the toolkit's own driver for the yardstick.
-struct Drivers {
 #if CPUIDVIEW_FLTK_LINE == 13
+// The program's drawing, and the toolkit's own driver for the yardstick.
+struct Drivers {
     Fl_Graphics_Driver* program = Fl_Display_Device::display_device()->driver();
     Fl_Xlib_Graphics_Driver toolkit;
     void Use(Fl_Graphics_Driver* driver)
@@ -72,8 +72,8 @@ struct Drivers {
         Fl_Display_Device::display_device()->driver(driver);
         Fl_Display_Device::display_device()->set_current();
     }
-#endif
 };
+#endif
 
 // Nanoseconds per KiB of measuring and of drawing `text`, the median of
 // rounds in which each driver takes its turn, so that both see the same load.
@@ -85,7 +85,9 @@ struct Figures {
 void Measure(const std::vector<Case>& cases, Fl_Font face, Fl_Fontsize size)
 {
     Fl_Window* window = Fl::first_window();
+#if CPUIDVIEW_FLTK_LINE == 13
     Drivers drivers;
+#endif
     std::printf("%-28s %14s %14s", "text", "width ns/KiB", "draw ns/KiB");
 #if CPUIDVIEW_FLTK_LINE == 13
     std::printf(" %14s %14s %8s %8s", "toolkit width", "toolkit draw", "width x", "draw x");
@@ -150,6 +152,7 @@ double RedrawMilliseconds(const std::string& text)
 
 int main()
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const XDriver x;
     if (!ShowMainWindow(x))
         return 1;
@@ -160,16 +163,20 @@ int main()
     const std::string ascii = TForm1::CpuidHex(1).str() + " ";
     const std::string cjk = "日本語の文字と中文字符";
     const std::string latin = "Grüße, café ";
-    const std::vector<Case> cases{
+    std::vector<Case> cases{
         {"ASCII, 64 bytes", Repeated(ascii, 64)},
         {"ASCII, 256 bytes", Repeated(ascii, 256)},
         {"ASCII, 4 KiB", Repeated(ascii, 4096)},
-        {"ASCII, 1 MiB", Repeated(ascii, 1 << 20)},
         {"Latin-1 in the font, 256 B", Repeated(latin, 256)},
         {"CJK, 256 bytes", Repeated(cjk, 256)},
         {"CJK, 4 KiB", Repeated(cjk, 4096)},
-        {"CJK, 1 MiB", Repeated(cjk, 1 << 20)},
     };
+#if CPUIDVIEW_FLTK_LINE == 13
+    // The screen's driver measures and draws a long string in pieces; on
+    // FLTK 1.4 only the memo's own styles keep Pango from shaping one whole.
+    cases.push_back({"ASCII, 1 MiB", Repeated(ascii, 1 << 20)});
+    cases.push_back({"CJK, 1 MiB", Repeated(cjk, 1 << 20)});
+#endif
     std::printf("Measured and drawn in the memo's face (%s, %d px), medians of 31 rounds:\n", Fl::get_font(face), size);
     Measure(cases, face, size);
     std::printf("\nThe window drawn again, the memo holding one line:\n");

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -155,40 +156,64 @@ Rendering RenderText(const std::string& text, const std::string& family, double 
     FcFontSet* sorted = FcFontSort(nullptr, request, FcFalse, nullptr, &result);
     if (!sorted || sorted->nfont == 0)
         throw std::runtime_error("fontconfig lists no font for " + family);
-    FcPattern* chosen = nullptr;
-    for (int i = 0; i < sorted->nfont && !chosen; ++i) {
+    auto has = [sorted](int font, FcChar32 c) {
         FcCharSet* set = nullptr;
-        if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &set) != FcResultMatch)
-            continue;
-        const bool hasAll = std::all_of(characters.begin(), characters.end(),
-                                        [set](FcChar32 c) { return FcCharSetHasChar(set, c); });
-        if (choice == FontChoice::kFirstOnly || hasAll)
-            chosen = sorted->fonts[i];
+        return FcPatternGetCharSet(sorted->fonts[font], FC_CHARSET, 0, &set) == FcResultMatch &&
+               FcCharSetHasChar(set, c);
+    };
+    // The place in the list of the font for each character.
+    std::vector<int> fontOf(characters.size(), -1);
+    for (int i = 0; i < sorted->nfont && std::count(fontOf.begin(), fontOf.end(), -1) > 0; ++i) {
+        if (choice == FontChoice::kFirstOnly)
+            std::fill(fontOf.begin(), fontOf.end(), i);
+        else if (choice == FontChoice::kFirstWithEveryCharacter) {
+            if (std::all_of(characters.begin(), characters.end(), [&](FcChar32 c) { return has(i, c); }))
+                std::fill(fontOf.begin(), fontOf.end(), i);
+        } else
+            for (std::size_t k = 0; k < characters.size(); ++k)
+                if (fontOf[k] < 0 && has(i, characters[k]))
+                    fontOf[k] = i;
     }
-    if (!chosen)
-        throw std::runtime_error("no installed font has every character of the text");
+    if (std::count(fontOf.begin(), fontOf.end(), -1) > 0)
+        throw std::runtime_error("no installed font has the text's characters");
+
     Rendering rendering;
-    FcChar8* chosenFamily = nullptr;
-    if (FcPatternGetString(chosen, FC_FAMILY, 0, &chosenFamily) == FcResultMatch)
-        rendering.family = reinterpret_cast<const char*>(chosenFamily);
-    XftFont* font = XftFontOpenPattern(display, FcFontRenderPrepare(nullptr, request, chosen));
+    std::vector<std::pair<int, XftFont*>> opened;
+    auto open = [&](int place) {
+        for (const auto& [at, font] : opened)
+            if (at == place)
+                return font;
+        XftFont* font = XftFontOpenPattern(display, FcFontRenderPrepare(nullptr, request, sorted->fonts[place]));
+        if (!font)
+            throw std::runtime_error("Xft cannot open a font fontconfig lists");
+        FcChar8* name = nullptr;
+        if (FcPatternGetString(sorted->fonts[place], FC_FAMILY, 0, &name) == FcResultMatch)
+            rendering.family += (rendering.family.empty() ? "" : " + ") + std::string(reinterpret_cast<const char*>(name));
+        opened.emplace_back(place, font);
+        return font;
+    };
+    std::vector<XftFont*> fonts;
+    for (int place : fontOf)
+        fonts.push_back(open(place));
     FcFontSetDestroy(sorted);
     FcPatternDestroy(request);
-    if (!font)
-        throw std::runtime_error("Xft cannot open " + rendering.family);
 
     int advance = 0;
+    int ascent = 0;
+    int descent = 0;
     rendering.starts.push_back(0);
-    for (FcChar32 c : characters) {
+    for (std::size_t k = 0; k < characters.size(); ++k) {
         XGlyphInfo extents{};
-        XftTextExtents32(display, font, &c, 1, &extents);
+        XftTextExtents32(display, fonts[k], &characters[k], 1, &extents);
         advance += extents.xOff;
         rendering.starts.push_back(advance);
+        ascent = std::max(ascent, fonts[k]->ascent);
+        descent = std::max(descent, fonts[k]->descent);
     }
     const int margin = 2 * static_cast<int>(pixelSize);
     rendering.origin = margin;
     const int width = advance + 2 * margin;
-    const int height = font->height + 2 * margin;
+    const int height = ascent + descent + 2 * margin;
     const Pixmap pixmap = XCreatePixmap(display, RootWindow(display, screen), static_cast<unsigned>(width),
                                         static_cast<unsigned>(height),
                                         static_cast<unsigned>(DefaultDepth(display, screen)));
@@ -199,8 +224,8 @@ Rendering RenderText(const std::string& text, const std::string& family, double 
     XRenderColor black{0, 0, 0, 0xFFFF};
     XftColor ink{};
     XftColorAllocValue(display, DefaultVisual(display, screen), DefaultColormap(display, screen), &black, &ink);
-    XftDrawString32(drawing, &ink, font, margin, margin + font->ascent, characters.data(),
-                    static_cast<int>(characters.size()));
+    for (std::size_t k = 0; k < characters.size(); ++k)
+        XftDrawString32(drawing, &ink, fonts[k], margin + rendering.starts[k], margin + ascent, &characters[k], 1);
     XImage* image = XGetImage(display, pixmap, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
                               AllPlanes, ZPixmap);
     if (image) {
@@ -209,7 +234,8 @@ Rendering RenderText(const std::string& text, const std::string& family, double 
     }
     XftColorFree(display, DefaultVisual(display, screen), DefaultColormap(display, screen), &ink);
     XftDrawDestroy(drawing);
-    XftFontClose(display, font);
+    for (const auto& [place, font] : opened)
+        XftFontClose(display, font);
     XFreeGC(display, gc);
     XFreePixmap(display, pixmap);
     if (!image)

@@ -31,15 +31,16 @@ struct InkImage {
 // An area of a window as it is on the screen now, through a connection of its own.
 InkImage CaptureInk(unsigned long window, const XDriver::Rect& area);
 
-// Which font of the face's sorted list draws the text.
+// Which fonts of the face's sorted list draw the text.
 enum class FontChoice {
-    kFirstWithEveryCharacter, // what a program that falls back draws
+    kFirstWithEveryCharacter, // the first that has them all, for text of one script
+    kEachCharacterInFirstWithIt, // what a program that falls back by character draws
     kFirstOnly,               // the face's own font, with whatever it draws for a missing character
 };
 
 struct Rendering {
     InkImage image;
-    std::string family;       // of the font that drew it
+    std::string family;       // of the fonts that drew it, in the order first used
     int origin = 0;           // where the first character starts, in the image
     std::vector<int> starts;  // where each character starts, from `origin`; the end last
 };

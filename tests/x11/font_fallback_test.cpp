@@ -20,14 +20,18 @@ using namespace std::chrono_literals;
 struct Script {
     const char* name;
     const char* text;
+    FontChoice fonts;     // how the test's rendering chooses the fonts the memo should have used
+    std::size_t clickAt;  // the character a click goes a little into, so that the caret goes before it
 };
 
-// Neither is in the face's own font (DejaVu Sans for the form's font): the
-// CJK line is in WenQuanYi Micro Hei or Droid Sans Fallback, the pictures in
-// Symbola or another emoji font.
+// None of these characters but the Latin ones is in the face's own font
+// (DejaVu Sans for the form's font): the CJK ones are in WenQuanYi Micro Hei
+// or Droid Sans Fallback, the pictures in Symbola or another emoji font.
+// The mixed line has runs in three fonts, and the click goes past all three.
 const Script kScripts[] = {
-    {"Cjk", "日本語の文字と中文字符"},
-    {"Emoji", "🚀🌍🍕🌈👍"},
+    {"Cjk", "日本語の文字と中文字符", FontChoice::kFirstWithEveryCharacter, 5},
+    {"Emoji", "🚀🌍🍕🌈👍", FontChoice::kFirstWithEveryCharacter, 2},
+    {"Mixed", "Memo日本🚀ok", FontChoice::kEachCharacterInFirstWithIt, 7},
 };
 
 // Two drawings of one text in one font by two renderers (the toolkit's Xft
@@ -93,7 +97,7 @@ TEST_P(FontFallbackTest, PastedTextIsDrawnInTheFallbackFontAndClicksLandBetweenI
     ASSERT_TRUE(AwaitSentinel([this] { x.Key("Tab"); }, [] { return Form1->Button1->Focused(); }));
     const InkImage memo = SettledMemo();
 
-    const Rendering fallback = RenderText(text, Family(), PixelSize(), FontChoice::kFirstWithEveryCharacter);
+    const Rendering fallback = RenderText(text, Family(), PixelSize(), GetParam().fonts);
     const Rendering ownFont = RenderText(text, Family(), PixelSize(), FontChoice::kFirstOnly);
     ASSERT_NE(fallback.family, ownFont.family) << "the face's own font has these characters: nothing falls back";
     const double distance = InkDistance(memo, fallback.image);
@@ -119,15 +123,14 @@ TEST_P(FontFallbackTest, PastedTextIsDrawnInTheFallbackFontAndClicksLandBetweenI
     ASSERT_GT(memoInk.width, 0);
     const int origin = Memo1TextArea().x + memoInk.x - (fallbackInk.x - fallback.origin);
     const std::vector<std::string> characters = Utf8Characters(text);
-    const std::size_t middle = characters.size() / 2;
-    // A little into the middle character: the caret goes before it.
-    const int clickX = origin + fallback.starts[middle] + 2;
+    const std::size_t before = GetParam().clickAt;
+    const int clickX = origin + fallback.starts[before] + 2;
     ASSERT_TRUE(AwaitSentinel([&] { ClickAt(clickX, OnMemo1sFirstLine().second); },
                               [] { return Form1->Memo1->Focused(); }));
     x.Key("x");
     std::string expected;
     for (std::size_t i = 0; i < characters.size(); ++i)
-        expected += (i == middle ? "x" : "") + characters[i];
+        expected += (i == before ? "x" : "") + characters[i];
     expected += "\n";
     EXPECT_TRUE(PumpUntil([&] { return MemoText() == expected; }))
         << "the memo holds '" << MemoText() << "', not '" << expected << "'";
