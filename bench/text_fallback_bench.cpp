@@ -138,14 +138,14 @@ double RedrawMilliseconds(const std::string& text)
     Form1->Memo1->Lines->SetText(AnsiString(text));
     Application->ProcessMessages();
     Fl_Window* window = Fl::first_window();
-    return NanosecondsPerCall(
-               20,
-               [&] {
-                   window->redraw();
-                   Fl::flush();
-               },
-               9) /
-           1e6;
+    auto redraw = [&] {
+        window->redraw();
+        Fl::flush();
+    };
+    // As many redraws a round as take about 50 ms, at least one.
+    const double once = NanosecondsPerCall(1, redraw, 1);
+    const int calls = std::max(1, static_cast<int>(50e6 / std::max(once, 1.0)));
+    return NanosecondsPerCall(calls, redraw, 5) / 1e6;
 }
 
 } // namespace
@@ -179,7 +179,7 @@ int main()
 #endif
     std::printf("Measured and drawn in the memo's face (%s, %d px), medians of 31 rounds:\n", Fl::get_font(face), size);
     Measure(cases, face, size);
-    std::printf("\nThe window drawn again, the memo holding one line:\n");
+    std::printf("\nThe window drawn again, the memo holding one line (median of 5 rounds):\n");
     std::printf("  1 MiB of ASCII: %.3f ms\n", RedrawMilliseconds(Repeated(ascii, 1 << 20)));
     std::printf("  1 MiB of CJK:   %.3f ms\n", RedrawMilliseconds(Repeated(cjk, 1 << 20)));
     std::printf("  80 bytes of ASCII: %.3f ms\n", RedrawMilliseconds(Repeated(ascii, 80)));

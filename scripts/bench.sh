@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh bench
 cmake --preset bench >/dev/null
-targets=(line_bench click_bench lines_bench startup_bench bus_lookup_bench)
+targets=(line_bench click_bench lines_bench text_fallback_bench startup_bench bus_lookup_bench)
 # A toolkit with a Wayland backend (FLTK 1.4, Debian 13 on) is timed in a Wayland session too.
 wayland=no
 cmake --build --preset bench --target help | grep -q wayland_startup_bench && wayland=yes
@@ -18,6 +18,8 @@ echo "== 2. The click at scale =="
 tests/with-xvfb.sh "$bin/click_bench"
 echo "== 2b. Walking the lines =="
 tests/with-xvfb.sh "$bin/lines_bench"
+echo "== 2c. Text measured and drawn in the memo's face, with the font fallback =="
+tests/with-xvfb.sh "$bin/text_fallback_bench"
 echo "== 3. Start-up =="
 tests/with-xvfb.sh "$bin/startup_bench" "$PWD/$bin/cpuidview" "$PWD/$bin/minimal_window"
 echo "== 3b. Start-up on a screen with an accessibility bus =="
