@@ -1,15 +1,18 @@
 // Characters that the memo's font lacks, pasted from another program: the
 // memo draws them in the font that fontconfig's list for its face offers
 // first with them, as the test's own rendering with that font draws them,
-// neither blank nor as the missing-character mark; and a click lands
-// between the characters where they are drawn.
+// neither blank nor as the missing-character mark; the selection's
+// highlight spans the characters as drawn, and a click lands between them
+// where they are drawn.
 #include "MainWindowFixture.h"
 #include "SelectionOwner.h"
 #include "TextRendering.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -73,6 +76,23 @@ protected:
         return last;
     }
 
+    // The columns where the selection's background covers the rows of the
+    // text's ink: from the first to just past the last; none, (0, 0).
+    static std::pair<int, int> Highlight(const InkImage& image, const XDriver::Rect& band)
+    {
+        int from = -1, to = 0;
+        for (int x = 0; x < image.width; ++x) {
+            int covered = 0;
+            for (int y = band.y; y < band.y + band.height; ++y)
+                covered += image.At(x, y) >= 64;
+            if (covered == band.height) {
+                from = from < 0 ? x : from;
+                to = x + 1;
+            }
+        }
+        return {std::max(from, 0), to};
+    }
+
     static std::string Family() { return DescribedInMainForm("Form1").String("Font.Name"); }
     static double PixelSize() { return std::abs(DescribedInMainForm("Form1").Int("Font.Height")); }
 
@@ -84,7 +104,7 @@ protected:
     }
 };
 
-TEST_P(FontFallbackTest, PastedTextIsDrawnInTheFallbackFontAndClicksLandBetweenItsCharacters)
+TEST_P(FontFallbackTest, PastedTextIsDrawnInTheFallbackFontAndSelectedAndClickedWhereItIsDrawn)
 {
     const std::string text = GetParam().text;
     const SelectionOwner owner(text);
@@ -122,6 +142,14 @@ TEST_P(FontFallbackTest, PastedTextIsDrawnInTheFallbackFontAndClicksLandBetweenI
     const XDriver::Rect fallbackInk = fallback.image.InkBounds();
     ASSERT_GT(memoInk.width, 0);
     const int origin = Memo1TextArea().x + memoInk.x - (fallbackInk.x - fallback.origin);
+    // Selected, the line's highlight spans the characters where they are drawn.
+    ASSERT_TRUE(AwaitSentinel([this] { x.Key("Tab", XDriver::kShift); }, [] { return Form1->Memo1->Focused(); }));
+    x.Key("a", XDriver::kControl);
+    const auto [highlightFrom, highlightTo] = Highlight(SettledMemo(), memoInk);
+    const int textFrom = origin - Memo1TextArea().x;
+    EXPECT_NEAR(highlightFrom, textFrom, 2);
+    EXPECT_NEAR(highlightTo, textFrom + fallback.starts.back(), 2) << "the text is " << fallback.starts.back() << " wide";
+
     const std::vector<std::string> characters = Utf8Characters(text);
     const std::size_t before = GetParam().clickAt;
     const int clickX = origin + fallback.starts[before] + 2;
