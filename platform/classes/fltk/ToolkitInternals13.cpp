@@ -3,9 +3,10 @@
 // Implements: what ToolkitInternals.h offers, through the toolkit's
 // private and protected members and its internal X declarations: the
 // options, the display handed over, long text drawn in pieces by a driver
-// of our own (which sends each piece past ASCII through x11/FontFallback for
-// the characters the font lacks), the growing buffer, the view, the selection window. Does not:
-// make X requests; it reads one of the toolkit's X variables.
+// of our own (which hands each piece past ASCII, with the toolkit's current
+// Xft font, to x11/FontFallback for the characters that font lacks), the
+// growing buffer, the view, the selection window. Does not: make X
+// requests; it reads two of the toolkit's X variables.
 
 #include "ToolkitInternals.h"
 #include "x11/FontFallback.h"
