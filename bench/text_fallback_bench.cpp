@@ -5,6 +5,7 @@
 // the toolkit's own Xlib driver, the yardstick: ASCII should cost what it
 // costs there. On FLTK 1.4, Pango does all of it; the figures are its own.
 // Also the whole window redrawn with one long line in the memo.
+#include "FormDescription.h"
 #include "GuiTest.h"
 #include "MemoWindow.h"
 #include "Unit1.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -156,10 +158,13 @@ int main()
     const XDriver x;
     if (!ShowMainWindow(x))
         return 1;
-    // The memo's face as the form names it, at its size on a 96-dpi screen.
+    // The memo's face as the form's description names it, at its size on a
+    // 96-dpi screen; the toolkit keeps the name's pointer.
+    const DescribedObject& form = DescribedInMainForm("Form1");
+    static const std::string faceName = " " + form.String("Font.Name");
     const Fl_Font face = static_cast<Fl_Font>(FL_FREE_FONT + 64);
-    Fl::set_font(face, " MS Sans Serif");
-    const Fl_Fontsize size = 11;
+    Fl::set_font(face, faceName.c_str());
+    const auto size = static_cast<Fl_Fontsize>(std::abs(form.Int("Font.Height")));
     const std::string ascii = TForm1::CpuidHex(1).str() + " ";
     const std::string cjk = "日本語の文字と中文字符";
     const std::string latin = "Grüße, café ";
