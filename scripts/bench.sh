@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh bench
 cmake --preset bench >/dev/null
-targets=(line_bench click_bench lines_bench scale_bench startup_bench bus_lookup_bench)
+targets=(line_bench click_bench lines_bench scale_bench text_fallback_bench startup_bench bus_lookup_bench)
 # A toolkit with a Wayland backend (FLTK 1.4, Debian 13 on) is timed in a Wayland session too.
 wayland=no
 cmake --build --preset bench --target help | grep -q wayland_startup_bench && wayland=yes
@@ -20,6 +20,8 @@ echo "== 2b. Walking the lines =="
 tests/with-xvfb.sh "$bin/lines_bench"
 echo "== 2c. Actions at scale: long lines, many lines, memory =="
 tests/with-xvfb.sh "$PWD/$bin/scale_bench"
+echo "== 2d. Text measured and drawn in the memo's face, with the font fallback =="
+tests/with-xvfb.sh "$bin/text_fallback_bench"
 echo "== 3. Start-up =="
 tests/with-xvfb.sh "$bin/startup_bench" "$PWD/$bin/cpuidview" "$PWD/$bin/minimal_window"
 echo "== 3b. Start-up on a screen with an accessibility bus =="

@@ -7,7 +7,8 @@ set -euo pipefail
 # Debian 13 on the program is built on FLTK 1.4, its native Wayland client.
 release=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null | tr -d '"')
 case "$release" in
-    bookworm) toolkit=libfltk1.3-dev wayland_session=() ;;
+    # FLTK 1.3 draws with one Xft font: the backend's font fallback builds on Xft and fontconfig.
+    bookworm) toolkit="libfltk1.3-dev libxft-dev" wayland_session=() ;;
     # The toolkit draws its Wayland title bars through libdecor, which
     # needs one of its plugins (a desktop has one; a minimal system does not).
     *) toolkit="libfltk1.4-dev libdecor-0-plugin-1-cairo" wayland_session=(sway wtype wl-clipboard grim) ;;
@@ -17,14 +18,14 @@ read -ra toolkit <<<"$toolkit"
 packages=(cmake g++ make pkg-config "${toolkit[@]}" fonts-dejavu-core libatk1.0-dev libatk-bridge2.0-dev)
 # The run, test and bench commands all configure the linux preset, and with
 # it every test: what that configure step looks for goes here, once for all.
-linux_preset=(libgtest-dev libxtst-dev libpng-dev)
+linux_preset=(libgtest-dev libxtst-dev libpng-dev libxft-dev)
 # A session with an accessibility bus of its own, and a screen reader's view of it.
 a11y_bus=(dbus-daemon at-spi2-core)
 # An X client in a Wayland session: sway with Xwayland, on either release (xhost lets the test's user in).
 xwayland_session=(sway xwayland x11-xserver-utils)
 case "${1:-run}" in
     run) packages+=("${linux_preset[@]}" xvfb x11-utils imagemagick) ;;
-    test) packages+=("${linux_preset[@]}" xvfb x11-utils clang libclang-rt-dev llvm openbox twm cpuid desktop-file-utils xclip strace "${a11y_bus[@]}" python3-pyatspi orca python3-gi gir1.2-gtk-3.0 "${wayland_session[@]}" "${xwayland_session[@]}") ;;
+    test) packages+=("${linux_preset[@]}" xvfb x11-utils clang libclang-rt-dev llvm openbox twm cpuid desktop-file-utils xclip strace fonts-wqy-microhei fonts-symbola "${a11y_bus[@]}" python3-pyatspi orca python3-gi gir1.2-gtk-3.0 "${wayland_session[@]}" "${xwayland_session[@]}") ;;
     windows) packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest wine wine32 xvfb) ;;
     bench) packages+=("${linux_preset[@]}" xvfb libbenchmark-dev x11-utils "${a11y_bus[@]}" "${wayland_session[@]}") ;;
     package) packages+=(dpkg-dev file) ;;

@@ -3,11 +3,14 @@
 // Implements: what ToolkitInternals.h offers, through the toolkit's
 // private and protected members and its internal X declarations: the
 // options, the display handed over, long text drawn in pieces and measured
-// from kept advances by a driver of our own, the growing buffer, the view,
-// the selection window. Does not:
-// make X requests; it reads one of the toolkit's X variables.
+// from kept advances by a driver of our own (which hands each piece past
+// ASCII, with the toolkit's current Xft font, to x11/FontFallback for the
+// characters that font lacks), the growing buffer, the view, the selection
+// window. Does not: make X requests; it reads two of the toolkit's X
+// variables.
 
 #include "ToolkitInternals.h"
+#include "x11/FontFallback.h"
 
 // The window the toolkit owns selections with is one of its internals.
 #define FL_INTERNALS
@@ -15,9 +18,9 @@
 #include <FL/Fl_Device.H>
 #include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Window.H>
+#include <FL/fl_utf8.h>
 #include <FL/x.H>
 
-#include <FL/fl_utf8.h>
 #include <X11/X.h>
 
 #include <algorithm>
@@ -180,16 +183,37 @@ public:
         extended_ = {};
     }
 
+    double width(unsigned int c) override
+    {
+        if (c < 0x80)
+            return Fl_Xlib_Graphics_Driver::width(c);
+        char utf8[4];
+        double wide = 0;
+        if (WidthWithFallback(CurrentXftFont(), utf8, fl_utf8encode(c, utf8), wide))
+            return wide;
+        return Fl_Xlib_Graphics_Driver::width(c);
+    }
+
 private:
     // The font and size set now (the driver's own setter hides the toolkit's getters).
     Fl_Font Face() { return Fl_Graphics_Driver::font(); }
     Fl_Fontsize Size() { return Fl_Graphics_Driver::size(); }
 
     // The one place a piece of text reaches the font library to be drawn.
-    void DrawPiece(const char* str, int n, int x, int y) { Fl_Xlib_Graphics_Driver::draw(str, n, x, y); }
+    // The toolkit draws a string in one font: what that font lacks is drawn
+    // in a font that has it (x11/FontFallback).
+    void DrawPiece(const char* str, int n, int x, int y)
+    {
+        if (!MayNeedFallback(str, n) || !DrawWithFallback(CurrentXftFont(), str, n, x, y, Fl_Graphics_Driver::color()))
+            Fl_Xlib_Graphics_Driver::draw(str, n, x, y);
+    }
 
-    // The one place a character's advance is asked of the font library.
-    double AdvanceOf(unsigned character) { return Fl_Xlib_Graphics_Driver::width(character); }
+    // The one place a character's advance is asked of the font library:
+    // measured in the font it is drawn in, as width(unsigned) does.
+    double AdvanceOf(unsigned character) { return width(character); }
+
+    // The font the toolkit opened for the current face and size, one of its internals.
+    static _XftFont* CurrentXftFont() { return static_cast<_XftFont*>(fl_xftfont); }
 
     double Measured(const char* str, int n)
     {
