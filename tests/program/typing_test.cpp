@@ -121,17 +121,25 @@ std::optional<std::string> CopiedText()
     return ReadSelection(Selection::Clipboard);
 }
 
+// How the window gets the keyboard: given to it, as a window manager does
+// when it maps a window or the user picks it; or following the pointer, as
+// on a screen that nobody manages (and under a window manager that focuses
+// where the pointer is), once the click into the memo brings the pointer in.
+enum class Focus { Given, FollowsPointer };
+
 // What the user typed into the memo at the end of its first line, read back
 // once Button1 has been clicked: the first line's text after "Memo1", when
 // the memo holds that line and the click's eight lines, nothing else.
-std::optional<std::string> TypedIntoTheMemo(const std::vector<Key>& keys, const std::vector<std::string>& environment)
+std::optional<std::string> TypedIntoTheMemo(const std::vector<Key>& keys, const std::vector<std::string>& environment,
+                                             Focus focus = Focus::Given)
 {
     XDriver x; // opened once the layout is set, so that its keysyms are the layout's
     ChildProcess program({CPUIDVIEW_PATH}, environment);
     const auto window = x.WaitForWindow("Form1", 30s);
     if (!window)
         return std::nullopt;
-    x.Focus(*window);
+    if (focus == Focus::Given)
+        x.Focus(*window);
     const auto at = x.Geometry(*window);
     const auto [memoX, memoY] = OnMemo1sFirstLine();
     x.MoveAndClick(at.x + memoX, at.y + memoY);
@@ -322,12 +330,22 @@ private:
     bool ready_ = false;
 };
 
-TEST(InputMethodTest, ConvertsInTheMemoWhatItConvertsInTk)
+// One server for the suite: the name it leaves on the root window outlives
+// it, so a second one could not be told from the first by that.
+const InputMethodServer& SuiteInputMethodServer()
+{
+    static const InputMethodServer server;
+    return server;
+}
+
+class InputMethodTest : public testing::TestWithParam<Focus> {};
+
+TEST_P(InputMethodTest, ConvertsInTheMemoWhatItConvertsInTk)
 {
     UseLayout("us", "");
     if (HasFatalFailure())
         return;
-    const InputMethodServer server;
+    const InputMethodServer& server = SuiteInputMethodServer();
     ASSERT_TRUE(server.Ready()) << "uim-xim did not take its selection";
     const std::vector<std::string> environment{"LC_ALL=C.UTF-8", "XMODIFIERS=@im=uim"};
     // Shift+Space turns anthy on; the keys are read as kana, Space converts
@@ -341,9 +359,14 @@ TEST(InputMethodTest, ConvertsInTheMemoWhatItConvertsInTk)
     const auto reference = TypedIntoTk(keys, environment, [&] { return server.AwaitFocus(before); });
     ASSERT_TRUE(reference);
     EXPECT_EQ(*reference, "日本語") << "Tk";
-    const auto typed = TypedIntoTheMemo(keys, environment);
+    const auto typed = TypedIntoTheMemo(keys, environment, GetParam());
     ASSERT_TRUE(typed);
     EXPECT_EQ(*typed, *reference);
 }
+
+INSTANTIATE_TEST_SUITE_P(Focus, InputMethodTest, testing::Values(Focus::Given, Focus::FollowsPointer),
+                         [](const auto& info) {
+                             return std::string(info.param == Focus::Given ? "Given" : "FollowsPointer");
+                         });
 
 } // namespace
