@@ -110,9 +110,9 @@ void TypeKeys(const XDriver& x, const std::vector<Key>& keys)
 }
 
 // The clipboard's text once a copy has given it an owner.
-std::optional<std::string> CopiedText()
+std::optional<std::string> CopiedText(std::chrono::milliseconds timeout = 30s)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!SelectionHasOwner(Selection::Clipboard)) {
         if (std::chrono::steady_clock::now() > deadline)
             return std::nullopt;
@@ -142,7 +142,19 @@ std::optional<std::string> TypedIntoTheMemo(const std::vector<Key>& keys, const 
         x.Focus(*window);
     const auto at = x.Geometry(*window);
     const auto [memoX, memoY] = OnMemo1sFirstLine();
-    x.MoveAndClick(at.x + memoX, at.y + memoY);
+    // The window can be on the screen a moment before the toolkit takes
+    // clicks in it: the click into the memo is made again until a copy of
+    // all the memo holds shows that the memo has the keyboard.
+    bool memoHasTheKeyboard = false;
+    for (int attempt = 0; attempt < 20 && !memoHasTheKeyboard; ++attempt) {
+        ClearSelection(Selection::Clipboard);
+        x.MoveAndClick(at.x + memoX, at.y + memoY);
+        x.Key("a", XDriver::kControl);
+        x.Key("c", XDriver::kControl);
+        memoHasTheKeyboard = CopiedText(1s) == "Memo1";
+    }
+    if (!memoHasTheKeyboard)
+        return std::nullopt;
     x.Key("End", XDriver::kControl);
     TypeKeys(x, keys);
     const Box button = DescribedBounds("Button1");
@@ -168,8 +180,8 @@ std::optional<std::string> TypedIntoTheMemo(const std::vector<Key>& keys, const 
 
 // What the same keys type into the Tk text box, read back after a click into it.
 // `ready`, where given, waits until the box can take the keys.
-std::optional<std::string> TypedIntoTk(const std::vector<Key>& keys, const std::vector<std::string>& environment,
-                                       const std::function<bool()>& ready = {})
+std::optional<std::string> TypedIntoOneTkBox(const std::vector<Key>& keys, const std::vector<std::string>& environment,
+                                             const std::function<bool()>& ready)
 {
     XDriver x;
     ChildProcess tk({"/usr/bin/python3", TK_TEXT_SCRIPT, "Tk reference"}, environment);
@@ -186,6 +198,23 @@ std::optional<std::string> TypedIntoTk(const std::vector<Key>& keys, const std::
     ClearSelection(Selection::Clipboard);
     x.Key("F2");
     return CopiedText();
+}
+
+// What the keys type into a Tk text box that has taken all of them. Tk sets
+// up its input context once its window is on the screen, and reads keys
+// that come before that without it: a dead key or an input method's switch
+// typed at once is then lost. A box whose text is not `expected` gives way
+// to a new one, twice at most: the reference is Tk with every key, and what
+// the memo types is compared with that. `readiness`, where given, makes the
+// wait for each box before its keys.
+std::optional<std::string> TypedIntoTk(const std::vector<Key>& keys, const std::vector<std::string>& environment,
+                                       const std::string& expected,
+                                       const std::function<std::function<bool()>()>& readiness = {})
+{
+    std::optional<std::string> typed;
+    for (int attempt = 0; attempt < 3 && typed != expected; ++attempt)
+        typed = TypedIntoOneTkBox(keys, environment, readiness ? readiness() : std::function<bool()>{});
+    return typed;
 }
 
 // --- Dead keys and Compose -----------------------------------------------------
@@ -237,7 +266,7 @@ TEST_P(DeadKeysAndComposeTest, TypeInTheMemoWhatTheyTypeInTk)
     UseLayout(typing.layout, typing.variant);
     if (HasFatalFailure())
         return;
-    const auto reference = TypedIntoTk(typing.keys, environment);
+    const auto reference = TypedIntoTk(typing.keys, environment, typing.typed);
     ASSERT_TRUE(reference);
     EXPECT_EQ(*reference, typing.typed) << "Tk";
     const auto typed = TypedIntoTheMemo(typing.keys, environment);
@@ -352,11 +381,12 @@ TEST_P(InputMethodTest, ConvertsInTheMemoWhatItConvertsInTk)
     // them, Return takes the conversion.
     const std::vector<Key> keys{{"space", XDriver::kShift}, {"n"}, {"i"}, {"h"}, {"o"}, {"n"}, {"g"}, {"o"},
                                 {"space"}, {"Return"}};
-    // Tk sets its input context up as its window gets the keyboard, while
-    // keys may already be on their way: they are typed once the server has
-    // heard of that focus.
-    const int before = server.FocusesGiven();
-    const auto reference = TypedIntoTk(keys, environment, [&] { return server.AwaitFocus(before); });
+    // Tk sets its input contexts up (more than one) as its window gets the
+    // keyboard: the keys are typed once the server has heard of a focus.
+    const auto reference = TypedIntoTk(keys, environment, "日本語", [&] {
+        const int before = server.FocusesGiven();
+        return [&server, before] { return server.AwaitFocus(before); };
+    });
     ASSERT_TRUE(reference);
     EXPECT_EQ(*reference, "日本語") << "Tk";
     const auto typed = TypedIntoTheMemo(keys, environment, GetParam());
