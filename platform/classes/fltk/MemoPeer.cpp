@@ -101,6 +101,7 @@ public:
             ScrollToLastLine(*this);
         }
         Fl_Text_Editor::draw();
+        TellInputMethodWhereTheCaretIs(*this);
     }
 
 private:

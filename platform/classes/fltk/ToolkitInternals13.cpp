@@ -3,7 +3,8 @@
 // Implements: what ToolkitInternals.h offers, through the toolkit's
 // private and protected members and its internal X declarations: the
 // options, the display handed over, long text drawn in pieces by a driver
-// of our own, the growing buffer, the view, the selection window. Does not:
+// of our own, the growing buffer, the view, the input method's spot, the
+// selection window. Does not:
 // make X requests; it reads one of the toolkit's X variables.
 
 #include "ToolkitInternals.h"
@@ -14,6 +15,7 @@
 #include <FL/Fl_Device.H>
 #include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
 #include <FL/x.H>
 
 #include <algorithm>
@@ -248,6 +250,28 @@ void PlaceCaretAt(Fl_Text_Display& view, int x, int y)
     TextViewMembers::DragType(view) = Fl_Text_Display::DRAG_NONE;
     view.buffer()->unselect();
     view.insert_position(TextViewMembers::CaretPositionAt(view, x, y));
+}
+
+// --- The input method's spot -------------------------------------------------
+
+} // namespace fltk_backend
+
+// The toolkit's own, exported but declared among its private headers only:
+// where an over-the-spot input method draws its pre-edit text, in the
+// window's coordinates, the point being the first character's baseline.
+void fl_set_spot(int font, int size, int x, int y, int w, int h, Fl_Window* window);
+
+namespace fltk_backend {
+
+void TellInputMethodWhereTheCaretIs(Fl_Text_Display& view)
+{
+    int x = 0;
+    int y = 0;
+    if (Fl::focus() != &view || !view.window() || !view.position_to_xy(view.insert_position(), &x, &y))
+        return;
+    fl_font(view.textfont(), view.textsize());
+    fl_set_spot(view.textfont(), view.textsize(), x, y + fl_height() - fl_descent(), view.w(), view.h(),
+                view.window());
 }
 
 // --- Redo -------------------------------------------------------------------

@@ -285,6 +285,11 @@ void PlaceCaretAt(Fl_Text_Display& view, int x, int y)
     view.insert_position(TextViewMembers::CaretPositionAt(view, x, y));
 }
 
+// --- The input method's spot -------------------------------------------------
+
+// The view tells the input method itself as it draws the caret.
+void TellInputMethodWhereTheCaretIs(Fl_Text_Display&) {}
+
 // --- Redo -------------------------------------------------------------------
 
 bool ToolkitRedoes()
