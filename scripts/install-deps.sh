@@ -22,7 +22,7 @@ linux_preset=(libgtest-dev libxtst-dev libpng-dev)
 a11y_bus=(dbus-daemon at-spi2-core)
 case "${1:-run}" in
     run) packages+=("${linux_preset[@]}" xvfb x11-utils imagemagick) ;;
-    test) packages+=("${linux_preset[@]}" xvfb x11-utils clang libclang-rt-dev llvm openbox twm cpuid desktop-file-utils xclip strace "${a11y_bus[@]}" python3-pyatspi "${wayland_session[@]}") ;;
+    test) packages+=("${linux_preset[@]}" xvfb x11-utils clang libclang-rt-dev llvm openbox twm cpuid desktop-file-utils xclip strace "${a11y_bus[@]}" python3-pyatspi python3-tk uim-xim uim-anthy anthy x11-xkb-utils locales "${wayland_session[@]}") ;;
     windows) packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest wine wine32 xvfb) ;;
     bench) packages+=("${linux_preset[@]}" xvfb libbenchmark-dev x11-utils "${a11y_bus[@]}" "${wayland_session[@]}") ;;
     package) packages+=(dpkg-dev file) ;;
