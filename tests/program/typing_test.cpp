@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include <csignal>
+#include <signal.h>
 
 namespace {
 
