@@ -121,6 +121,27 @@ std::optional<std::string> CopiedText(std::chrono::milliseconds timeout = 30s)
     return ReadSelection(Selection::Clipboard);
 }
 
+// The window can be on the screen a moment before the toolkit takes clicks
+// in it: the click into the memo's first line is made again until a copy of
+// all the memo holds shows that the memo has the keyboard (`holds` says
+// whether the copy is the memo's).
+bool ClickUntilTheMemoHasTheKeyboard(const XDriver& x, unsigned long window,
+                                     const std::function<bool(const std::string&)>& holds)
+{
+    const auto at = x.Geometry(window);
+    const auto [memoX, memoY] = OnMemo1sFirstLine();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        ClearSelection(Selection::Clipboard);
+        x.MoveAndClick(at.x + memoX, at.y + memoY);
+        x.Key("a", XDriver::kControl);
+        x.Key("c", XDriver::kControl);
+        const auto copied = CopiedText(1s);
+        if (copied && holds(*copied))
+            return true;
+    }
+    return false;
+}
+
 // How the window gets the keyboard: given to it, as a window manager does
 // when it maps a window or the user picks it; or following the pointer, as
 // on a screen that nobody manages (and under a window manager that focuses
@@ -142,18 +163,7 @@ std::optional<std::string> TypedIntoTheMemo(const std::vector<Key>& keys, const 
         x.Focus(*window);
     const auto at = x.Geometry(*window);
     const auto [memoX, memoY] = OnMemo1sFirstLine();
-    // The window can be on the screen a moment before the toolkit takes
-    // clicks in it: the click into the memo is made again until a copy of
-    // all the memo holds shows that the memo has the keyboard.
-    bool memoHasTheKeyboard = false;
-    for (int attempt = 0; attempt < 20 && !memoHasTheKeyboard; ++attempt) {
-        ClearSelection(Selection::Clipboard);
-        x.MoveAndClick(at.x + memoX, at.y + memoY);
-        x.Key("a", XDriver::kControl);
-        x.Key("c", XDriver::kControl);
-        memoHasTheKeyboard = CopiedText(1s) == "Memo1";
-    }
-    if (!memoHasTheKeyboard)
+    if (!ClickUntilTheMemoHasTheKeyboard(x, *window, [](const std::string& text) { return text == "Memo1"; }))
         return std::nullopt;
     x.Key("End", XDriver::kControl);
     TypeKeys(x, keys);
@@ -359,6 +369,44 @@ private:
     bool ready_ = false;
 };
 
+// After an error box over the window has gone (closed as a window manager
+// closes it, the keyboard following the pointer back), what the input
+// method converts at the end of the memo: the last line's text after the
+// leaf line the failing click left there.
+std::optional<std::string> TypedAfterAnErrorBox(const std::vector<Key>& keys, const std::vector<std::string>& environment)
+{
+    XDriver x;
+    ChildProcess program({FAILING_CLICK_PROGRAM_PATH}, environment);
+    const auto window = x.WaitForWindow("Form1", 30s);
+    if (!window)
+        return std::nullopt;
+    const auto at = x.Geometry(*window);
+    const Box button = DescribedBounds("Button1");
+    x.MoveAndClick(at.x + button.MiddleX(), at.y + button.MiddleY());
+    const auto box = x.WaitForWindow("cpuidview_failing_click", 30s);
+    if (!box)
+        return std::nullopt;
+    x.RequestClose(*box);
+    if (!x.AwaitSentinel([] {}, [&] { return !x.FindWindow("cpuidview_failing_click"); }))
+        return std::nullopt;
+    // "Memo1" and the three leaves the click added before it failed.
+    const auto fourLines = [](const std::string& text) { return SplitLines(text, "\n").size() == 4; };
+    if (!ClickUntilTheMemoHasTheKeyboard(x, *window, fourLines))
+        return std::nullopt;
+    x.Key("End", XDriver::kControl);
+    TypeKeys(x, keys);
+    ClearSelection(Selection::Clipboard);
+    x.Key("a", XDriver::kControl);
+    x.Key("c", XDriver::kControl);
+    const auto copied = CopiedText();
+    if (!copied)
+        return std::nullopt;
+    const auto lines = SplitLines(*copied, "\n");
+    if (lines.size() != 4 || lines.back().size() < 32)
+        return std::nullopt;
+    return lines.back().substr(32);
+}
+
 // One server for the suite: the name it leaves on the root window outlives
 // it, so a second one could not be told from the first by that.
 const InputMethodServer& SuiteInputMethodServer()
@@ -367,7 +415,11 @@ const InputMethodServer& SuiteInputMethodServer()
     return server;
 }
 
-class InputMethodTest : public testing::TestWithParam<Focus> {};
+// Where the memo is typed into: a window just shown, the keyboard given to
+// it or following the pointer; or one an error box stood over.
+enum class Window { GivenTheKeyboard, FollowedByTheKeyboard, AfterAnErrorBox };
+
+class InputMethodTest : public testing::TestWithParam<Window> {};
 
 TEST_P(InputMethodTest, ConvertsInTheMemoWhatItConvertsInTk)
 {
@@ -389,14 +441,24 @@ TEST_P(InputMethodTest, ConvertsInTheMemoWhatItConvertsInTk)
     });
     ASSERT_TRUE(reference);
     EXPECT_EQ(*reference, "日本語") << "Tk";
-    const auto typed = TypedIntoTheMemo(keys, environment, GetParam());
+    const auto typed = GetParam() == Window::AfterAnErrorBox
+                           ? TypedAfterAnErrorBox(keys, environment)
+                           : TypedIntoTheMemo(keys, environment,
+                                              GetParam() == Window::GivenTheKeyboard ? Focus::Given : Focus::FollowsPointer);
     ASSERT_TRUE(typed);
     EXPECT_EQ(*typed, *reference);
 }
 
-INSTANTIATE_TEST_SUITE_P(Focus, InputMethodTest, testing::Values(Focus::Given, Focus::FollowsPointer),
+INSTANTIATE_TEST_SUITE_P(Windows, InputMethodTest,
+                         testing::Values(Window::GivenTheKeyboard, Window::FollowedByTheKeyboard,
+                                         Window::AfterAnErrorBox),
                          [](const auto& info) {
-                             return std::string(info.param == Focus::Given ? "Given" : "FollowsPointer");
+                             switch (info.param) {
+                             case Window::GivenTheKeyboard: return std::string("GivenTheKeyboard");
+                             case Window::FollowedByTheKeyboard: return std::string("FollowedByTheKeyboard");
+                             case Window::AfterAnErrorBox: break;
+                             }
+                             return std::string("AfterAnErrorBox");
                          });
 
 } // namespace
