@@ -195,11 +195,19 @@ std::optional<std::string> TypedIntoOneTkBox(const std::vector<Key>& keys, const
 {
     XDriver x;
     ChildProcess tk({"/usr/bin/python3", TK_TEXT_SCRIPT, "Tk reference"}, environment);
-    const auto window = x.WaitForWindow("Tk reference", 30s);
-    if (!window)
-        return std::nullopt;
-    x.Focus(*window);
-    if (ready && !ready())
+    // A window manager may give it the keyboard as it maps it, before it is
+    // seen starting; otherwise it is given the keyboard here.
+    std::optional<unsigned long> window;
+    bool focused = false;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!(window = x.FindWindow("Tk reference")) && std::chrono::steady_clock::now() < deadline) {
+        if (const auto starting = x.FindWindow("Tk reference, starting"); starting && !focused) {
+            x.Focus(*starting);
+            focused = true;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    if (!window || (ready && !ready()))
         return std::nullopt;
     const auto at = x.Geometry(*window);
     x.MoveAndClick(at.x + 30, at.y + 10);
@@ -210,13 +218,13 @@ std::optional<std::string> TypedIntoOneTkBox(const std::vector<Key>& keys, const
     return CopiedText();
 }
 
-// What the keys type into a Tk text box that has taken all of them. Tk sets
-// up its input context once its window is on the screen, and reads keys
-// that come before that without it: a dead key or an input method's switch
-// typed at once is then lost. A box whose text is not `expected` gives way
-// to a new one, twice at most: the reference is Tk with every key, and what
-// the memo types is compared with that. `readiness`, where given, makes the
-// wait for each box before its keys.
+// What the keys type into a Tk text box that has taken all of them. The keys
+// wait for the box to say it is ready, yet a box may still read its first
+// keys without its input context (a dead key or the input method's switch
+// is then lost, on a busy machine): one whose text is not `expected` gives
+// way to a new one, twice at most. The reference is Tk with every key, and
+// what the memo types is compared with that. `readiness`, where given, makes
+// the wait for each box before its keys.
 std::optional<std::string> TypedIntoTk(const std::vector<Key>& keys, const std::vector<std::string>& environment,
                                        const std::string& expected,
                                        const std::function<std::function<bool()>()>& readiness = {})
