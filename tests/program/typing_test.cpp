@@ -74,6 +74,8 @@ public:
     bool Add(const std::string& territory)
     {
         const std::string target = folder_.Path() + "/" + territory + ".UTF-8";
+        if (std::filesystem::exists(target + "/LC_CTYPE"))
+            return true;
         Run({"localedef", "-i", territory, "-f", "UTF-8", target}); // warns, and may say 1, where all is well
         return std::filesystem::exists(target + "/LC_CTYPE");
     }
