@@ -25,7 +25,7 @@ a11y_bus=(dbus-daemon at-spi2-core)
 xwayland_session=(sway xwayland x11-xserver-utils)
 case "${1:-run}" in
     run) packages+=("${linux_preset[@]}" xvfb x11-utils imagemagick) ;;
-    test) packages+=("${linux_preset[@]}" xvfb x11-utils clang libclang-rt-dev llvm openbox twm cpuid desktop-file-utils xclip strace fonts-wqy-microhei fonts-symbola "${a11y_bus[@]}" python3-pyatspi orca python3-gi gir1.2-gtk-3.0 "${wayland_session[@]}" "${xwayland_session[@]}") ;;
+    test) packages+=("${linux_preset[@]}" xvfb x11-utils clang libclang-rt-dev llvm openbox twm cpuid desktop-file-utils xclip strace fonts-wqy-microhei fonts-symbola "${a11y_bus[@]}" python3-pyatspi python3-tk uim-xim uim-anthy anthy x11-xkb-utils locales orca python3-gi gir1.2-gtk-3.0 "${wayland_session[@]}" "${xwayland_session[@]}") ;;
     windows) packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest wine wine32 xvfb) ;;
     bench) packages+=("${linux_preset[@]}" xvfb libbenchmark-dev x11-utils "${a11y_bus[@]}" "${wayland_session[@]}") ;;
     package) packages+=(dpkg-dev file) ;;

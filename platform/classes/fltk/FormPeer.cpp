@@ -13,6 +13,7 @@
 #include "Style.h"
 #include "ToolkitInternals.h"
 #include "x11/Frame.h"
+#include "x11/InputMethod.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
@@ -116,6 +117,7 @@ public:
     {
         if (window_.shown()) {
             window_.show(); // raises it, and brings it back from an icon
+            JoinInputMethodToNewestWindow();
             return;
         }
         const bool managed = WindowManagerFramesWindows();
@@ -127,6 +129,7 @@ public:
             window_.Place(client_);
         }
         window_.show();
+        JoinInputMethodToNewestWindow();
         SendDisplayRequestsNow(); // on the screen now, not at the loop's next turn
         if (managed)
             CorrectFrame();

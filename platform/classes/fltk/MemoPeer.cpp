@@ -132,6 +132,7 @@ public:
             ScrollToLastLine(*this);
         }
         Fl_Text_Editor::draw();
+        TellInputMethodWhereTheCaretIs(*this);
     }
 
 private:

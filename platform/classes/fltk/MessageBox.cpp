@@ -6,6 +6,7 @@
 
 #include "accessibility/Loader.h"
 #include "DisplaySystem.h"
+#include "x11/InputMethod.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -60,9 +61,12 @@ void backend::ShowMessageBox(std::string_view title, std::string_view text)
     box.set_modal();
     box.show();
     ok.take_focus();
+    fltk_backend::JoinInputMethodToNewestWindow();
     // Not the toolkit's wait for the box to be on the screen: that never
     // returns if the box is closed in the batch of events that shows it (an
     // Enter pressed at once), which would leave the process with no window.
     while (box.shown())
         Fl::wait();
+    // The window the box stood in front of gets the keyboard back.
+    fltk_backend::JoinInputMethodToNewestWindow();
 }

@@ -118,6 +118,12 @@ void TakePressInTextMargin(Fl_Text_Display& view);
 // undone, to redo) once the user has edited: `userEdited` says so.
 bool UndoAvailable(const Fl_Text_Buffer& buffer, bool userEdited);
 
+// Tells the X input method where the view's caret is, so that the text it
+// is composing (pre-edit) shows there, when the view has the keyboard. FLTK
+// 1.4's view tells it whenever it draws the caret; FLTK 1.3's tells it for
+// single-line inputs only, so the memo calls this after each drawing.
+void TellInputMethodWhereTheCaretIs(Fl_Text_Display& view);
+
 // Whether the toolkit keeps a history of edits with a redo of its own
 // (FLTK 1.4). FLTK 1.3 keeps the last edit only: undoing it again is its
 // redo, and there is no redo key to bind.

@@ -5,9 +5,9 @@
 // options, the display handed over, long text drawn in pieces and measured
 // from kept advances by a driver of our own (which hands each piece past
 // ASCII, with the toolkit's current Xft font, to x11/FontFallback for the
-// characters that font lacks), the growing buffer, the view, the selection
-// window. Does not: make X requests; it reads two of the toolkit's X
-// variables.
+// characters that font lacks), the growing buffer, the view, the input
+// method's spot, the selection window. Does not: make X requests; it reads
+// two of the toolkit's X variables.
 
 #include "ToolkitInternals.h"
 #include "x11/FontFallback.h"
@@ -19,6 +19,7 @@
 #include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_utf8.h>
+#include <FL/fl_draw.H>
 #include <FL/x.H>
 
 #include <X11/X.h>
@@ -422,6 +423,28 @@ void TakePressInTextMargin(Fl_Text_Display& view)
 bool UndoAvailable(const Fl_Text_Buffer&, bool userEdited)
 {
     return userEdited;
+}
+
+// --- The input method's spot -------------------------------------------------
+
+} // namespace fltk_backend
+
+// The toolkit's own, exported but declared among its private headers only:
+// where an over-the-spot input method draws its pre-edit text, in the
+// window's coordinates, the point being the first character's baseline.
+void fl_set_spot(int font, int size, int x, int y, int w, int h, Fl_Window* window);
+
+namespace fltk_backend {
+
+void TellInputMethodWhereTheCaretIs(Fl_Text_Display& view)
+{
+    int x = 0;
+    int y = 0;
+    if (Fl::focus() != &view || !view.window() || !view.position_to_xy(view.insert_position(), &x, &y))
+        return;
+    fl_font(view.textfont(), view.textsize());
+    fl_set_spot(view.textfont(), view.textsize(), x, y + fl_height() - fl_descent(), view.w(), view.h(),
+                view.window());
 }
 
 // --- Redo -------------------------------------------------------------------

@@ -315,6 +315,11 @@ bool UndoAvailable(const Fl_Text_Buffer& buffer, bool /*userEdited*/)
     return buffer.can_undo();
 }
 
+// --- The input method's spot -------------------------------------------------
+
+// The view tells the input method itself as it draws the caret.
+void TellInputMethodWhereTheCaretIs(Fl_Text_Display&) {}
+
 // --- Redo -------------------------------------------------------------------
 
 bool ToolkitRedoes()

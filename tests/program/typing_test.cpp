@@ -1,0 +1,474 @@
+// Typing a language into the built program's memo through the keyboard's
+// input method, with real key events, beside a Tk text box on the same
+// screen that types the same keys: dead keys on German, French and US
+// international layouts, Compose sequences, and an input method server
+// (uim with anthy, as Debian ships them) converting Japanese. What each
+// holds is read back through the clipboard after a click: the memo's text
+// stays where it was when Button1 adds its lines. In the locale every
+// system has (C.UTF-8), and in one compiled for the suite (de_DE.UTF-8).
+#include "ChildProcess.h"
+#include "FormDescription.h"
+#include "GuiTest.h"
+#include "SelectionOwner.h"
+#include "TextLines.h"
+#include "XDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Selection = SelectionOwner::Selection;
+
+struct Key {
+    const char* keysym;
+    unsigned modifiers = XDriver::kNone;
+};
+
+bool Run(const std::vector<std::string>& argv)
+{
+    ChildProcess command(argv, {}, "/dev/null");
+    return command.WaitForExit(60s) == 0;
+}
+
+class TemporaryFolder {
+public:
+    TemporaryFolder()
+    {
+        char name[] = "/tmp/cpuidview-typing-XXXXXX";
+        if (!mkdtemp(name))
+            throw std::runtime_error("cannot create a temporary folder");
+        path_ = name;
+    }
+    ~TemporaryFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Locales of the suite's own, compiled from the C library's definitions (the
+// locales package) into a folder that only the processes given LOCPATH
+// look in: nothing on the machine changes, and no root is needed.
+class PrivateLocales {
+public:
+    // "de_DE" becomes de_DE.UTF-8; whether it could be made.
+    bool Add(const std::string& territory)
+    {
+        const std::string target = folder_.Path() + "/" + territory + ".UTF-8";
+        if (std::filesystem::exists(target + "/LC_CTYPE"))
+            return true;
+        Run({"localedef", "-i", territory, "-f", "UTF-8", target}); // warns, and may say 1, where all is well
+        return std::filesystem::exists(target + "/LC_CTYPE");
+    }
+    std::string Variable() const { return "LOCPATH=" + folder_.Path(); }
+
+private:
+    TemporaryFolder folder_;
+};
+
+PrivateLocales& SuiteLocales()
+{
+    static PrivateLocales locales;
+    return locales;
+}
+
+// The whole screen's keyboard layout, as a user picks it, with the Menu key
+// as the Compose key.
+void UseLayout(const std::string& layout, const std::string& variant)
+{
+    ASSERT_TRUE(Run({"setxkbmap", "-layout", layout, "-variant", variant, "-option", "", "-option", "compose:menu"}))
+        << "setxkbmap " << layout << " " << variant;
+}
+
+// The keys in turn, as a hand types them. A hand lets a key go and presses it
+// again a few milliseconds later, never in the same one: the toolkit takes a
+// release followed at once by a press of the same key with the same time for
+// a held key's repeat, and reads that press past the input method.
+void TypeKeys(const XDriver& x, const std::vector<Key>& keys)
+{
+    for (const Key& key : keys) {
+        x.Key(key.keysym, key.modifiers);
+        std::this_thread::sleep_for(2ms);
+    }
+}
+
+// The clipboard's text once a copy has given it an owner.
+std::optional<std::string> CopiedText(std::chrono::milliseconds timeout = 30s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!SelectionHasOwner(Selection::Clipboard)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(5ms);
+    }
+    return ReadSelection(Selection::Clipboard);
+}
+
+// The window can be on the screen a moment before the toolkit takes clicks
+// in it: the click into the memo's first line is made again until a copy of
+// all the memo holds shows that the memo has the keyboard (`holds` says
+// whether the copy is the memo's).
+bool ClickUntilTheMemoHasTheKeyboard(const XDriver& x, unsigned long window,
+                                     const std::function<bool(const std::string&)>& holds)
+{
+    const auto at = x.Geometry(window);
+    const auto [memoX, memoY] = OnMemo1sFirstLine();
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        ClearSelection(Selection::Clipboard);
+        x.MoveAndClick(at.x + memoX, at.y + memoY);
+        x.Key("a", XDriver::kControl);
+        x.Key("c", XDriver::kControl);
+        const auto copied = CopiedText(1s);
+        if (copied && holds(*copied))
+            return true;
+    }
+    return false;
+}
+
+// How the window gets the keyboard: given to it, as a window manager does
+// when it maps a window or the user picks it; or following the pointer, as
+// on a screen that nobody manages (and under a window manager that focuses
+// where the pointer is), once the click into the memo brings the pointer in.
+enum class Focus { Given, FollowsPointer };
+
+// What the user typed into the memo at the end of its first line, read back
+// once Button1 has been clicked: the first line's text after "Memo1", when
+// the memo holds that line and the click's eight lines, nothing else.
+std::optional<std::string> TypedIntoTheMemo(const std::vector<Key>& keys, const std::vector<std::string>& environment,
+                                             Focus focus = Focus::Given)
+{
+    XDriver x; // opened once the layout is set, so that its keysyms are the layout's
+    ChildProcess program({CPUIDVIEW_PATH}, environment);
+    const auto window = x.WaitForWindow("Form1", 30s);
+    if (!window)
+        return std::nullopt;
+    if (focus == Focus::Given)
+        x.Focus(*window);
+    const auto at = x.Geometry(*window);
+    const auto [memoX, memoY] = OnMemo1sFirstLine();
+    if (!ClickUntilTheMemoHasTheKeyboard(x, *window, [](const std::string& text) { return text == "Memo1"; }))
+        return std::nullopt;
+    x.Key("End", XDriver::kControl);
+    TypeKeys(x, keys);
+    const Box button = DescribedBounds("Button1");
+    x.MoveAndClick(at.x + button.MiddleX(), at.y + button.MiddleY());
+    x.MoveAndClick(at.x + memoX, at.y + memoY);
+    ClearSelection(Selection::Clipboard);
+    x.Key("a", XDriver::kControl);
+    x.Key("c", XDriver::kControl);
+    const auto copied = CopiedText();
+    if (!copied)
+        return std::nullopt;
+    std::string text = *copied;
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    const auto lines = SplitLines(text, "\n");
+    EXPECT_EQ(lines.size(), 9u) << "the memo holds:\n" << text;
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].find_first_not_of("0123456789ABCDEF"), std::string::npos) << "line " << i << ": " << lines[i];
+    if (lines.empty() || lines[0].rfind("Memo1", 0) != 0)
+        return std::nullopt;
+    return lines[0].substr(5);
+}
+
+// What the same keys type into the Tk text box, read back after a click into it.
+// `ready`, where given, waits until the box can take the keys.
+std::optional<std::string> TypedIntoOneTkBox(const std::vector<Key>& keys, const std::vector<std::string>& environment,
+                                             const std::function<bool()>& ready)
+{
+    XDriver x;
+    ChildProcess tk({"/usr/bin/python3", TK_TEXT_SCRIPT, "Tk reference"}, environment);
+    // A window manager may give it the keyboard as it maps it, before it is
+    // seen starting; otherwise it is given the keyboard here.
+    std::optional<unsigned long> window;
+    bool focused = false;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!(window = x.FindWindow("Tk reference")) && std::chrono::steady_clock::now() < deadline) {
+        if (const auto starting = x.FindWindow("Tk reference, starting"); starting && !focused) {
+            x.Focus(*starting);
+            focused = true;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    if (!window || (ready && !ready()))
+        return std::nullopt;
+    const auto at = x.Geometry(*window);
+    x.MoveAndClick(at.x + 30, at.y + 10);
+    TypeKeys(x, keys);
+    x.MoveAndClick(at.x + 30, at.y + 10);
+    ClearSelection(Selection::Clipboard);
+    x.Key("F2");
+    return CopiedText();
+}
+
+// What the keys type into a Tk text box that has taken all of them. The keys
+// wait for the box to say it is ready, yet a box may still read its first
+// keys without its input context (a dead key or the input method's switch
+// is then lost, on a busy machine): one whose text is not `expected` gives
+// way to a new one, twice at most. The reference is Tk with every key, and
+// what the memo types is compared with that. `readiness`, where given, makes
+// the wait for each box before its keys.
+std::optional<std::string> TypedIntoTk(const std::vector<Key>& keys, const std::vector<std::string>& environment,
+                                       const std::string& expected,
+                                       const std::function<std::function<bool()>()>& readiness = {})
+{
+    std::optional<std::string> typed;
+    for (int attempt = 0; attempt < 3 && typed != expected; ++attempt)
+        typed = TypedIntoOneTkBox(keys, environment, readiness ? readiness() : std::function<bool()>{});
+    return typed;
+}
+
+// --- Dead keys and Compose -----------------------------------------------------
+
+struct Typing {
+    const char* name;
+    const char* layout;
+    const char* variant;
+    std::vector<Key> keys;
+    const char* typed;
+};
+
+void PrintTo(const Typing& typing, std::ostream* out)
+{
+    *out << typing.name;
+}
+
+const std::vector<Typing> kTypings = {
+    {"GermanDeadAcute", "de", "", {{"dead_acute"}, {"e"}, {"dead_acute"}, {"E", XDriver::kShift}}, "éÉ"},
+    {"GermanDeadCircumflex", "de", "", {{"dead_circumflex"}, {"a"}, {"u"}, {"dead_circumflex"}, {"o"}}, "âuô"},
+    {"GermanUmlautsAndComposedOe", "de", "", {{"adiaeresis"}, {"ssharp"}, {"Multi_key"}, {"o"}, {"e"}}, "äßœ"},
+    {"FrenchDeadCircumflexAndDiaeresis", "fr", "",
+     {{"dead_circumflex"}, {"e"}, {"dead_diaeresis", XDriver::kShift}, {"i"}, {"ccedilla"}}, "êïç"},
+    {"UsInternationalDeadKeys", "us", "intl",
+     {{"dead_acute"}, {"e"}, {"dead_grave"}, {"a"}, {"dead_diaeresis", XDriver::kShift}, {"u"}}, "éàü"},
+    {"UsComposeSequences", "us", "",
+     {{"Multi_key"}, {"o"}, {"e"}, {"Multi_key"}, {"s"}, {"s"}, {"Multi_key"}, {"e"}, {"equal"}, {"Multi_key"},
+      {"a"}, {"e"}},
+     "œß€æ"},
+    // A dead key then one it does not combine with: both characters, as Tk has them.
+    {"UsInternationalDeadKeyThenSpace", "us", "intl", {{"dead_acute"}, {"space"}, {"x"}}, "'x"},
+};
+
+struct Locale {
+    const char* name;
+    const char* territory; // compiled for the suite; nullptr: one every system has
+};
+
+class DeadKeysAndComposeTest : public testing::TestWithParam<std::tuple<Typing, Locale>> {};
+
+TEST_P(DeadKeysAndComposeTest, TypeInTheMemoWhatTheyTypeInTk)
+{
+    const auto& [typing, locale] = GetParam();
+    std::vector<std::string> environment{std::string("LC_ALL=") + locale.name, "XMODIFIERS=@im=none"};
+    if (locale.territory) {
+        ASSERT_TRUE(SuiteLocales().Add(locale.territory)) << "localedef " << locale.territory;
+        environment.push_back(SuiteLocales().Variable());
+    }
+    UseLayout(typing.layout, typing.variant);
+    if (HasFatalFailure())
+        return;
+    const auto reference = TypedIntoTk(typing.keys, environment, typing.typed);
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(*reference, typing.typed) << "Tk";
+    const auto typed = TypedIntoTheMemo(typing.keys, environment);
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(*typed, *reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DeadKeysAndComposeTest,
+                         testing::Combine(testing::ValuesIn(kTypings),
+                                          testing::Values(Locale{"C.UTF-8", nullptr}, Locale{"de_DE.UTF-8", "de_DE"})),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    (std::get<1>(info.param).territory ? std::get<1>(info.param).territory : "C");
+                         });
+
+// --- An input method server ------------------------------------------------------
+
+// uim's X input method server with anthy, for the suite's own screen, with a
+// home and runtime folder of its own. It offers itself for the locales the
+// system has for its language and for UTF-8 text, so it runs in a Japanese
+// locale of the suite's and finds an en_US one beside it: the one Xlib names
+// C.UTF-8 by when it asks for a server.
+class InputMethodServer {
+public:
+    InputMethodServer()
+    {
+        for (const char* territory : {"ja_JP", "en_US"})
+            if (!locales_.Add(territory))
+                throw std::runtime_error(std::string("cannot compile the locale ") + territory);
+        const std::string home = home_.Path();
+        server_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"stdbuf", "-oL", "uim-xim", "--engine=anthy", "--trace-xim"},
+            std::vector<std::string>{"HOME=" + home, "XDG_RUNTIME_DIR=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                                     "XDG_CACHE_HOME=" + home + "/cache", "XDG_DATA_HOME=" + home + "/data",
+                                     "LC_ALL=ja_JP.UTF-8", locales_.Variable(), "XMODIFIERS=@im=uim"},
+            home + "/log");
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!(ready_ = Announced()) && server_->Running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+    }
+    ~InputMethodServer()
+    {
+        // Asked to end, so that it ends its helper too.
+        kill(server_->Pid(), SIGTERM);
+        server_->WaitForExit(10s);
+    }
+    InputMethodServer(const InputMethodServer&) = delete;
+    InputMethodServer& operator=(const InputMethodServer&) = delete;
+
+    bool Ready() const { return ready_; }
+
+    // How often a client has told the server that one of its windows has the
+    // keyboard (its trace of the protocol says so as each message comes).
+    int FocusesGiven() const
+    {
+        std::ifstream in(home_.Path() + "/log");
+        int count = 0;
+        for (std::string line; std::getline(in, line);)
+            count += line.find("XIM_SET_IC_FOCUS") != std::string::npos;
+        return count;
+    }
+
+    // Until a client tells the server of a focus after the `before`th.
+    bool AwaitFocus(int before) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (FocusesGiven() <= before) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
+
+private:
+    // Whether the server names itself on the root window, as clients look for it.
+    bool Announced() const
+    {
+        const std::string file = home_.Path() + "/servers";
+        ChildProcess xprop({"xprop", "-root", "XIM_SERVERS"}, {}, file);
+        xprop.WaitForExit(10s);
+        std::ifstream in(file);
+        const std::string servers((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return servers.find("@server=uim") != std::string::npos;
+    }
+
+    PrivateLocales locales_;
+    TemporaryFolder home_;
+    std::unique_ptr<ChildProcess> server_;
+    bool ready_ = false;
+};
+
+// After an error box over the window has gone (closed as a window manager
+// closes it, the keyboard following the pointer back), what the input
+// method converts at the end of the memo: the last line's text after the
+// leaf line the failing click left there.
+std::optional<std::string> TypedAfterAnErrorBox(const std::vector<Key>& keys, const std::vector<std::string>& environment)
+{
+    XDriver x;
+    ChildProcess program({FAILING_CLICK_PROGRAM_PATH}, environment);
+    const auto window = x.WaitForWindow("Form1", 30s);
+    if (!window)
+        return std::nullopt;
+    const auto at = x.Geometry(*window);
+    const Box button = DescribedBounds("Button1");
+    x.MoveAndClick(at.x + button.MiddleX(), at.y + button.MiddleY());
+    const auto box = x.WaitForWindow("cpuidview_failing_click", 30s);
+    if (!box)
+        return std::nullopt;
+    x.RequestClose(*box);
+    if (!x.AwaitSentinel([] {}, [&] { return !x.FindWindow("cpuidview_failing_click"); }))
+        return std::nullopt;
+    // "Memo1" and the three leaves the click added before it failed.
+    const auto fourLines = [](const std::string& text) { return SplitLines(text, "\n").size() == 4; };
+    if (!ClickUntilTheMemoHasTheKeyboard(x, *window, fourLines))
+        return std::nullopt;
+    x.Key("End", XDriver::kControl);
+    TypeKeys(x, keys);
+    ClearSelection(Selection::Clipboard);
+    x.Key("a", XDriver::kControl);
+    x.Key("c", XDriver::kControl);
+    const auto copied = CopiedText();
+    if (!copied)
+        return std::nullopt;
+    const auto lines = SplitLines(*copied, "\n");
+    if (lines.size() != 4 || lines.back().size() < 32)
+        return std::nullopt;
+    return lines.back().substr(32);
+}
+
+// One server for the suite: the name it leaves on the root window outlives
+// it, so a second one could not be told from the first by that.
+const InputMethodServer& SuiteInputMethodServer()
+{
+    static const InputMethodServer server;
+    return server;
+}
+
+// Where the memo is typed into: a window just shown, the keyboard given to
+// it or following the pointer; or one an error box stood over.
+enum class Window { GivenTheKeyboard, FollowedByTheKeyboard, AfterAnErrorBox };
+
+class InputMethodTest : public testing::TestWithParam<Window> {};
+
+TEST_P(InputMethodTest, ConvertsInTheMemoWhatItConvertsInTk)
+{
+    UseLayout("us", "");
+    if (HasFatalFailure())
+        return;
+    const InputMethodServer& server = SuiteInputMethodServer();
+    ASSERT_TRUE(server.Ready()) << "uim-xim did not take its selection";
+    const std::vector<std::string> environment{"LC_ALL=C.UTF-8", "XMODIFIERS=@im=uim"};
+    // Shift+Space turns anthy on; the keys are read as kana, Space converts
+    // them, Return takes the conversion.
+    const std::vector<Key> keys{{"space", XDriver::kShift}, {"n"}, {"i"}, {"h"}, {"o"}, {"n"}, {"g"}, {"o"},
+                                {"space"}, {"Return"}};
+    // Tk sets its input contexts up (more than one) as its window gets the
+    // keyboard: the keys are typed once the server has heard of a focus.
+    const auto reference = TypedIntoTk(keys, environment, "日本語", [&] {
+        const int before = server.FocusesGiven();
+        return [&server, before] { return server.AwaitFocus(before); };
+    });
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(*reference, "日本語") << "Tk";
+    const auto typed = GetParam() == Window::AfterAnErrorBox
+                           ? TypedAfterAnErrorBox(keys, environment)
+                           : TypedIntoTheMemo(keys, environment,
+                                              GetParam() == Window::GivenTheKeyboard ? Focus::Given : Focus::FollowsPointer);
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(*typed, *reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, InputMethodTest,
+                         testing::Values(Window::GivenTheKeyboard, Window::FollowedByTheKeyboard,
+                                         Window::AfterAnErrorBox),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case Window::GivenTheKeyboard: return std::string("GivenTheKeyboard");
+                             case Window::FollowedByTheKeyboard: return std::string("FollowedByTheKeyboard");
+                             case Window::AfterAnErrorBox: break;
+                             }
+                             return std::string("AfterAnErrorBox");
+                         });
+
+} // namespace
