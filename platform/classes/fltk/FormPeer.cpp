@@ -134,6 +134,7 @@ public:
 
     void Hide() override { window_.hide(); }
     bool Visible() const override { return window_.shown() && window_.visible(); }
+    backend::Bounds ClientArea() const override { return {0, 0, window_.w(), window_.h()}; }
 
 private:
     static constexpr std::chrono::milliseconds kFrameWait{500};

@@ -33,6 +33,9 @@ struct Atoms {
     Atom netSupported;
     Atom netFrameExtents;
     Atom netRequestFrameExtents;
+    // The desktop.
+    Atom netWorkarea;
+    Atom netCurrentDesktop;
 };
 
 // The display must be open.
