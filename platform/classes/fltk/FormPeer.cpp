@@ -127,6 +127,11 @@ public:
             window_.Place(client_);
         }
         window_.show();
+        if (!managed && OpenedDisplaySystem() == DisplaySystem::X11) {
+            const double unit = PixelsPerToolkitUnit();
+            PlaceUnframed(window_, static_cast<int>(std::lround(client_.left * unit)),
+                          static_cast<int>(std::lround(client_.top * unit)));
+        }
         SendDisplayRequestsNow(); // on the screen now, not at the loop's next turn
         if (managed)
             CorrectFrame();
