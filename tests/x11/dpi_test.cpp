@@ -207,7 +207,8 @@ TEST_F(DpiTest, WithoutXftDpiTheScreensSizeDecides)
     EXPECT_EQ(Form1->ScreenDpi(), toolkit_line::FormDpiOn(dpi));
     const auto frame = x.Frame(window_);
     const Box expectedFrame = ScaledWindow(DescribedBounds("Form1"), dpi);
-    EXPECT_EQ(frame.x, expectedFrame.left);
+    // FLTK 1.4 places in whole units of the density's factor: half a pixel off at 2.
+    EXPECT_NEAR(frame.x, expectedFrame.left, kPlacing);
     EXPECT_EQ(frame.width, expectedFrame.width);
     EXPECT_EQ(frame.height, expectedFrame.height);
     const Box button = Scaled(DescribedBounds("Button1"), dpi);

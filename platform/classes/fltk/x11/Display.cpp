@@ -14,8 +14,9 @@ namespace {
 
 using AtomField = Atom Atoms::*;
 
-constexpr std::array<std::pair<const char*, AtomField>, 22> kAtomNames{{
+constexpr std::array<std::pair<const char*, AtomField>, 23> kAtomNames{{
     {"CLIPBOARD", &Atoms::clipboard},
+    {"TARGETS", &Atoms::targets},
     {"INCR", &Atoms::incr},
     {"UTF8_STRING", &Atoms::utf8String},
     {"TEXT", &Atoms::text},
