@@ -161,11 +161,17 @@ backend::Bounds TForm::ScreenBounds(const TControl& control) const
             return pixelsPerUnit_ == 1 ? pixels : static_cast<int>(std::lround(pixels / pixelsPerUnit_));
         };
         const backend::Bounds designed{place(Left()), place(Top()), ScaleToScreen(Width()), ScaleToScreen(Height())};
-        return screen_fit::FitWindow(designed, {workArea_.left, workArea_.top, workArea_.width, workArea_.height});
+        const backend::Bounds fitted =
+            screen_fit::FitWindow(designed, {workArea_.left, workArea_.top, workArea_.width, workArea_.height});
+        narrowed_ = fitted.width < designed.width;
+        lowered_ = fitted.height < designed.height;
+        return fitted;
     }
     const backend::Bounds scaled{ScaleToScreen(control.Left()), ScaleToScreen(control.Top()),
                                  ScaleToScreen(control.Width()), ScaleToScreen(control.Height())};
-    return screen_fit::FitControl(scaled, clientWidth_, clientHeight_);
+    // A window as large as it is meant to be keeps its controls as they are
+    // described, even those that its description puts past its edges.
+    return screen_fit::FitControl(scaled, narrowed_ ? clientWidth_ : 0, lowered_ ? clientHeight_ : 0);
 }
 
 void TForm::ApplyBounds()
@@ -292,7 +298,11 @@ void TForm::ScreenDpiChanged(int dpi, const backend::Bounds& suggested)
     // monitor it went to.
     const backend::WorkArea area = backend::WorkAreaAt(suggested);
     TakeWorkArea(area);
-    FormPeer()->SetBounds(screen_fit::FitWindow(suggested, area.bounds));
+    const backend::Bounds fitted = screen_fit::FitWindow(suggested, area.bounds);
+    narrowed_ = fitted.width < suggested.width;
+    lowered_ = fitted.height < suggested.height;
+    FormPeer()->SetBounds(fitted);
+    clientWidth_ = clientHeight_ = -1; // whatever the client area now is, the controls follow it
     FitControlsToClientArea();
 }
 

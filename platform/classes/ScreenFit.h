@@ -13,7 +13,8 @@ namespace screen_fit {
 // larger than the area, shrunk to it. An empty area keeps it as it is.
 backend::Bounds FitWindow(const backend::Bounds& window, const backend::Bounds& workArea);
 
-// A control inside a client area of `width` by `height`: kept where it
+// A control inside a client area of `width` by `height` (either 0: no
+// limit that way): kept where it
 // fits; otherwise its far edges are brought in to the client area's, so it
 // stays clear of the controls before it, and only a control that starts
 // past those edges is moved back in.

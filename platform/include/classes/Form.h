@@ -158,6 +158,10 @@ private:
     // As the window's peer last reported it; empty until then.
     int clientWidth_ = 0;
     int clientHeight_ = 0;
+    // Whether the window was made narrower or lower than it was meant to
+    // be, to fit the work area: only then are its controls cut to it.
+    mutable bool narrowed_ = false;
+    mutable bool lowered_ = false;
     std::vector<TControl*> controls_;
     std::function<void()> closeNotice_;
 };
