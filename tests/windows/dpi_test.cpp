@@ -235,6 +235,34 @@ TEST_F(WindowsDpiTest, TheWindowAndEveryControlLieInsideTheWorkArea)
     EXPECT_EQ(Lines().size(), 9u);
 }
 
+// The box that a failing click shows: over the middle of the window, and
+// in a font for this density.
+TEST_F(WindowsDpiTest, TheErrorBoxIsScaledAndCentredOnTheWindow)
+{
+    ProgramUnderTest program("cpuidview_failing_click.exe");
+    HWND window = program.WaitForWindow("Form1");
+    ASSERT_TRUE(window);
+    HWND button = GetWindow(window, GW_CHILD);
+    ASSERT_TRUE(button);
+    PostMessageA(button, BM_CLICK, 0, 0);
+    HWND box = program.WaitForWindow("cpuidview_failing_click");
+    ASSERT_TRUE(box);
+    RECT b{}, w{};
+    GetWindowRect(box, &b);
+    GetWindowRect(window, &w);
+    EXPECT_NEAR((b.left + b.right) / 2, (w.left + w.right) / 2, 2) << Text(b) << " over " << Text(w);
+    EXPECT_NEAR((b.top + b.bottom) / 2, (w.top + w.bottom) / 2, 2) << Text(b) << " over " << Text(w);
+    // Its OK button, laid out in units of the system's font for this
+    // density (the font itself is the other process's to read): some 23
+    // pixels high at 96 dpi, as many times higher as the density is.
+    HWND ok = FindWindowExA(box, nullptr, "Button", nullptr);
+    ASSERT_TRUE(ok);
+    RECT okRect{};
+    GetWindowRect(ok, &okRect);
+    EXPECT_GE(okRect.bottom - okRect.top, 18 * dpi_ / 96) << Text(okRect);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+}
+
 // What the window system is asked while the form is made: every window
 // made (where, how large, with what text) and every later move, size, text
 // or font given to one of them.

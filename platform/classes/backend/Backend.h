@@ -141,8 +141,11 @@ void InitializeToolkit();
 void ProcessMessages();
 // Waits for at least one event and handles what is waiting.
 void WaitMessage();
+// `title` in UTF-8 (the program's name); `text` in the platform's 8-bit
+// strings.
 void ShowMessageBox(std::string_view title, std::string_view text);
-// The name the program's executable file goes by, without an extension.
+// The name the program's executable file goes by, without an extension, in
+// UTF-8 (on Linux, the file name's bytes as they are).
 std::string ProgramName();
 
 } // namespace backend
