@@ -6,7 +6,8 @@
 # starts only once it is managing, and sees its name in TEST_WINDOW_MANAGER
 # ("none" without one). The window manager's settings are the ones in
 # tests/wm/; it gets a HOME of its own that is removed afterwards.
-# XVFB_SCREEN (width x height x depth) and XVFB_DPI change the screen.
+# XVFB_SCREEN (width x height x depth) and XVFB_DPI change the screen;
+# XVFB_SCREEN1 adds a second screen (DISPLAY=:N.1) of that size.
 # The command sees that screen only: not a Wayland session the caller is in,
 # where a program built on FLTK 1.4 would open its window instead.
 set -euo pipefail
@@ -31,7 +32,7 @@ cleanup() {
     wait "$xvfb" 2>/dev/null
     rm -f "$fifo"
 }
-Xvfb -displayfd 4 -screen 0 "${XVFB_SCREEN:-1280x1024x24}" ${XVFB_DPI:+-dpi "$XVFB_DPI"} -nolisten tcp -noreset \
+Xvfb -displayfd 4 -screen 0 "${XVFB_SCREEN:-1280x1024x24}" ${XVFB_SCREEN1:+-screen 1 "$XVFB_SCREEN1"} ${XVFB_DPI:+-dpi "$XVFB_DPI"} -nolisten tcp -noreset \
     4>"$fifo" >/dev/null 2>&1 &
 xvfb=$!
 trap cleanup EXIT

@@ -2,8 +2,10 @@
 
 #include "backend/Backend.h"
 #include "classes/EventDispatch.h"
+#include "ScreenFit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -113,9 +115,13 @@ void TForm::CreateNativeWindow()
     // Where the description puts the window decides the density it is made
     // for; it is then made at the size it is to have on that screen.
     screenDpi_ = backend::ScreenDpiAt({Left(), Top(), Width(), Height()});
+    TakeWorkArea(backend::WorkAreaAt({Left(), Top(), ScaleToScreen(Width()), ScaleToScreen(Height())}));
     const backend::FormSettings settings{ScreenBounds(*this), caption_.view(), color_, ScreenFont(), kProgramIcon};
     PeerAttachment::Attach(*this, backend::CreateFormPeer(settings, [this] { Close(); }));
     try {
+        const backend::Bounds client = FormPeer()->ClientArea();
+        clientWidth_ = client.width;
+        clientHeight_ = client.height;
         for (TControl* control : controls_)
             CreateControlPeer(*control);
         ApplyTabOrder();
@@ -126,6 +132,8 @@ void TForm::CreateNativeWindow()
             PeerAttachment::Detach(*control);
         PeerAttachment::Detach(*this);
         screenDpi_ = 96;
+        TakeWorkArea({});
+        clientWidth_ = clientHeight_ = 0;
         throw;
     }
     FormPeer()->SetScreenDpiHandler(
@@ -137,11 +145,55 @@ void TForm::CreateControlPeer(TControl& control)
     PeerAttachment::Create(control, *FormPeer(), {ScreenBounds(control), ScreenFont()});
 }
 
-// The description's geometry becomes the screen's here, and only here.
+void TForm::TakeWorkArea(const backend::WorkArea& area)
+{
+    workArea_ = {area.bounds.left, area.bounds.top, area.bounds.width, area.bounds.height};
+    pixelsPerUnit_ = area.pixelsPerUnit > 0 ? area.pixelsPerUnit : 1;
+}
+
+// The description's geometry becomes the screen's here, and only here. The
+// window's place is the screen's pixels as the description gives them, at
+// any density: only its size grows with the density.
 backend::Bounds TForm::ScreenBounds(const TControl& control) const
 {
-    return {ScaleToScreen(control.Left()), ScaleToScreen(control.Top()), ScaleToScreen(control.Width()),
-            ScaleToScreen(control.Height())};
+    if (&control == this) {
+        const auto place = [this](int pixels) {
+            return pixelsPerUnit_ == 1 ? pixels : static_cast<int>(std::lround(pixels / pixelsPerUnit_));
+        };
+        const backend::Bounds designed{place(Left()), place(Top()), ScaleToScreen(Width()), ScaleToScreen(Height())};
+        const backend::Bounds fitted =
+            screen_fit::FitWindow(designed, {workArea_.left, workArea_.top, workArea_.width, workArea_.height});
+        narrowed_ = fitted.width < designed.width;
+        lowered_ = fitted.height < designed.height;
+        return fitted;
+    }
+    const backend::Bounds scaled{ScaleToScreen(control.Left()), ScaleToScreen(control.Top()),
+                                 ScaleToScreen(control.Width()), ScaleToScreen(control.Height())};
+    // A window as large as it is meant to be keeps its controls as they are
+    // described, even those that its description puts past its edges.
+    return screen_fit::FitControl(scaled, narrowed_ ? clientWidth_ : 0, lowered_ ? clientHeight_ : 0);
+}
+
+void TForm::ApplyBounds()
+{
+    TControl::ApplyBounds();
+    FitControlsToClientArea();
+}
+
+// The client area is known for sure only once a window manager has framed
+// the window, and changes with the window's size: the controls follow it.
+void TForm::FitControlsToClientArea()
+{
+    auto* peer = FormPeer();
+    if (!peer)
+        return;
+    const backend::Bounds client = peer->ClientArea();
+    if (client.width == clientWidth_ && client.height == clientHeight_)
+        return;
+    clientWidth_ = client.width;
+    clientHeight_ = client.height;
+    for (TControl* control : controls_)
+        control->ApplyBounds();
 }
 
 void TForm::SetCaption(const AnsiString& caption)
@@ -242,8 +294,16 @@ void TForm::ScreenDpiChanged(int dpi, const backend::Bounds& suggested)
     for (TControl* control : controls_)
         control->ApplyBounds();
     // Where the window now is is the user's doing: take the system's
-    // frame for it rather than the description's position.
-    FormPeer()->SetBounds(suggested);
+    // frame for it rather than the description's position, kept on the
+    // monitor it went to.
+    const backend::WorkArea area = backend::WorkAreaAt(suggested);
+    TakeWorkArea(area);
+    const backend::Bounds fitted = screen_fit::FitWindow(suggested, area.bounds);
+    narrowed_ = fitted.width < suggested.width;
+    lowered_ = fitted.height < suggested.height;
+    FormPeer()->SetBounds(fitted);
+    clientWidth_ = clientHeight_ = -1; // whatever the client area now is, the controls follow it
+    FitControlsToClientArea();
 }
 
 void TForm::InsertControl(TControl& control)
@@ -294,6 +354,7 @@ void TForm::Show()
 {
     CreateNativeWindow();
     FormPeer()->Show();
+    FitControlsToClientArea();
     if (!controls_.empty())
         controls_.front()->SetFocus();
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,13 @@ backend::Bounds Scaled(const DescribedObject& object, int dpi)
 {
     return {Scaled(object.Left(), dpi), Scaled(object.Top(), dpi), Scaled(object.Width(), dpi),
             Scaled(object.Height(), dpi)};
+}
+
+// The window keeps the description's place in the screen's pixels; only its
+// size follows the density.
+backend::Bounds ScaledWindow(const DescribedObject& form, int dpi)
+{
+    return {form.Left(), form.Top(), Scaled(form.Width(), dpi), Scaled(form.Height(), dpi)};
 }
 
 class FormModelTest : public MainFormTest<> {
@@ -129,7 +137,7 @@ TEST_F(FormModelTest, TheMainWindowIsWhatItsDescriptionSays)
 TEST_F(FormModelTest, TheWindowAndItsControlsAreMadeOnceAsTheyAreToBe)
 {
     Open(144);
-    EXPECT_EQ(window_->Bounds(), Scaled(form_, 144));
+    EXPECT_EQ(window_->Bounds(), ScaledWindow(form_, 144));
     EXPECT_EQ(button_->Bounds(), Scaled(button1_, 144));
     EXPECT_EQ(memo_->Bounds(), Scaled(memo1_, 144));
     EXPECT_EQ(window_->Icon(), "MAINICON");
@@ -183,7 +191,7 @@ TEST_F(FormModelTest, AScreenOfAnotherDensityScalesOnlyWhatTheNativeWindowGets)
         EXPECT_EQ(Form1->Memo1->Height(), memo1_.Height());
         EXPECT_EQ(Form1->Font().Height, form_.Int("Font.Height"));
 
-        EXPECT_EQ(window_->Bounds(), Scaled(form_, dpi));
+        EXPECT_EQ(window_->Bounds(), ScaledWindow(form_, dpi));
         EXPECT_EQ(button_->Bounds(), Scaled(button1_, dpi));
         EXPECT_EQ(memo_->Bounds(), Scaled(memo1_, dpi));
         // A negative height (without internal leading) scales as its magnitude does.
@@ -225,6 +233,129 @@ TEST_F(FormModelTest, MovedToAScreenOfAnotherDensityTheControlsFollow)
     window_->MoveToScreen(96, suggested);
     EXPECT_EQ(window_->BoundsChanges() + button_->BoundsChanges() + memo_->FontChanges(), changes);
     EXPECT_EQ(window_->Bounds(), Scaled(form_, 96));
+}
+
+// Screens as users have them: a work area (the monitor less a panel where
+// there is one), the units windows are placed in (FLTK 1.4 places in units
+// of the density's factor), a window manager's frame.
+struct FitCase {
+    const char* name;
+    backend::Bounds workArea; // in units
+    double pixelsPerUnit;
+    int dpi; // what the form lays out for: the screen's, or 96 where the toolkit scales
+    headless::FrameThickness frame;
+};
+
+void PrintTo(const FitCase& c, std::ostream* out)
+{
+    *out << c.name << " at " << c.dpi << " dpi";
+}
+
+std::vector<FitCase> FitCases()
+{
+    std::vector<FitCase> cases;
+    const struct {
+        const char* name;
+        int width, height;
+    } screens[] = {{"1280x1024", 1280, 1024}, {"1366x768", 1366, 768}, {"1024x768", 1024, 768}};
+    for (const auto& screen : screens)
+        for (const int dpi : {96, 120, 144, 192}) {
+            // Bare, and under a window manager with a panel along the bottom.
+            cases.push_back({screen.name, {0, 0, screen.width, screen.height}, 1, dpi, {}});
+            cases.push_back({screen.name, {0, 0, screen.width, screen.height - 30}, 1, dpi, {4, 4, 23, 4}});
+            // The toolkit scaling by the factor, the form at 96 within it.
+            const double unit = dpi / 96.0;
+            cases.push_back({screen.name,
+                             {0, 0, static_cast<int>(screen.width / unit), static_cast<int>(screen.height / unit)},
+                             unit, 96, {}});
+        }
+    // A second monitor right of a first, with its panel at the top.
+    cases.push_back({"1024x768 right of 1920x1080", {1920, 28, 1024, 740}, 1, 144, {1, 1, 20, 1}});
+    return cases;
+}
+
+class WindowFitTest : public FormModelTest, public testing::WithParamInterface<FitCase> {};
+
+// The window lies inside the work area, and so does every control of it;
+// where the window fits at its designed place it is there, and where it
+// fits at all it keeps its size.
+TEST_P(WindowFitTest, EveryControlLiesInsideTheWorkArea)
+{
+    const FitCase& c = GetParam();
+    headless::SetWorkArea({c.workArea, c.pixelsPerUnit}, c.frame);
+    Open(c.dpi);
+    const backend::Bounds& area = c.workArea;
+    const backend::Bounds window = window_->Bounds();
+    EXPECT_GE(window.left, area.left);
+    EXPECT_GE(window.top, area.top);
+    EXPECT_LE(window.left + window.width, area.left + area.width);
+    EXPECT_LE(window.top + window.height, area.top + area.height);
+
+    const auto unit = [&](int pixels) { return static_cast<int>(std::lround(pixels / c.pixelsPerUnit)); };
+    const backend::Bounds designed{unit(form_.Left()), unit(form_.Top()), Scaled(form_.Width(), c.dpi),
+                                   Scaled(form_.Height(), c.dpi)};
+    const bool fitsWhereDesigned = designed.left >= area.left && designed.top >= area.top &&
+                                   designed.left + designed.width <= area.left + area.width &&
+                                   designed.top + designed.height <= area.top + area.height;
+    if (fitsWhereDesigned) {
+        EXPECT_EQ(window, designed);
+    }
+    if (designed.width <= area.width) {
+        EXPECT_EQ(window.width, designed.width);
+    }
+    if (designed.height <= area.height) {
+        EXPECT_EQ(window.height, designed.height);
+    }
+
+    const int clientWidth = window.width - c.frame.left - c.frame.right;
+    const int clientHeight = window.height - c.frame.top - c.frame.bottom;
+    const struct {
+        const headless::Control* native;
+        const DescribedObject* described;
+        const char* name;
+    } controls[] = {{button_, &button1_, "Button1"}, {memo_, &memo1_, "Memo1"}};
+    for (const auto& [native, described, name] : controls) {
+        SCOPED_TRACE(name);
+        const backend::Bounds b = native->Bounds();
+        const backend::Bounds wanted = Scaled(*described, c.dpi);
+        EXPECT_GE(b.left, 0);
+        EXPECT_GE(b.top, 0);
+        EXPECT_LE(b.left + b.width, clientWidth);
+        EXPECT_LE(b.top + b.height, clientHeight);
+        EXPECT_GT(b.width, 0);
+        EXPECT_GT(b.height, 0);
+        // Where it fits, as the description says; otherwise cut, not moved.
+        if (wanted.left + wanted.width <= clientWidth) {
+            EXPECT_EQ(b.width, wanted.width);
+        }
+        if (wanted.left < clientWidth) {
+            EXPECT_EQ(b.left, wanted.left);
+        }
+        if (wanted.top < clientHeight) {
+            EXPECT_EQ(b.top, wanted.top);
+        }
+    }
+    // The work area was asked for where the window was designed to be.
+    ASSERT_FALSE(headless::WorkAreaQueries().empty());
+    EXPECT_EQ(headless::WorkAreaQueries().back().left, form_.Left());
+    EXPECT_EQ(headless::WorkAreaQueries().back().top, form_.Top());
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowFitTest, testing::ValuesIn(FitCases()));
+
+// Taken by the user to a monitor whose work area the suggested frame
+// overruns, the window is brought inside it, and the controls inside the
+// window.
+TEST_F(FormModelTest, MovedToAMonitorTooSmallTheWindowIsKeptOnIt)
+{
+    Open(96);
+    const backend::Bounds small{1280, 0, 1024, 738};
+    headless::SetWorkArea({small, 1});
+    window_->MoveToScreen(192, {1500, 200, Scaled(form_.Width(), 192), Scaled(form_.Height(), 192)});
+    EXPECT_EQ(window_->Bounds(), small);
+    const backend::Bounds memo = memo_->Bounds();
+    EXPECT_EQ(memo.left, Scaled(memo1_.Left(), 192));
+    EXPECT_EQ(memo.left + memo.width, small.width);
 }
 
 // A loop that nothing could ever wake would hang the suite until CTest

@@ -2,9 +2,11 @@
 #include "ChildProcess.h"
 #include "GuiTest.h"
 #include "XDriver.h"
+#include "XScreen.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -173,3 +175,71 @@ TEST_P(EarlyEnterTest, TheBrokenFormsBoxClosedAtOnceEndsItWithZero)
 INSTANTIATE_TEST_SUITE_P(Starts, EarlyEnterTest,
                          testing::Values(EarlyEnter{"EnterAtOnce", false}, EarlyEnter{"StoppedWhileMapped", true}),
                          [](const testing::TestParamInfo<EarlyEnter>& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct BoxPlace {
+    XDriver::Rect box;    // its frame, or the box itself where nobody frames it
+    XDriver::Rect window; // the same of the window it is about
+};
+
+// The failing click's box, at the density Xft.dpi says, with the window it
+// is about; closed again, and the program with it.
+std::optional<BoxPlace> FailingClicksBoxAt(int dpi)
+{
+    RootResources resources;
+    resources.Set("Xft.dpi:\t" + std::to_string(dpi) + "\n");
+    XDriver x;
+    ChildProcess program(FAILING_CLICK_PROGRAM_PATH);
+    const auto window = x.WaitForWindow("Form1", 30s);
+    if (!window)
+        return std::nullopt;
+    x.Focus(*window);
+    x.Key("space");
+    const auto box = x.WaitForWindow("cpuidview_failing_click", 30s);
+    if (!box)
+        return std::nullopt;
+    // A window manager may frame it a moment after it appears.
+    XDriver::Rect frame = x.Frame(*box);
+    x.AwaitSentinel([] {}, [&] {
+        const auto now = x.Frame(*box);
+        const bool settled = now.x == frame.x && now.y == frame.y && MessageLinesShown(x, *box) >= 1;
+        frame = now;
+        return settled;
+    });
+    const BoxPlace place{x.Frame(*box), x.Frame(*window)};
+    x.Focus(*box);
+    x.Key("Return");
+    x.AwaitSentinel([] {}, [&] { return !x.FindWindow("cpuidview_failing_click"); });
+    x.RequestClose(*window);
+    program.WaitForExit(10s);
+    return place;
+}
+
+} // namespace
+
+// The box is laid out as the window is, for the screen's density: twice as
+// large at 192 dpi as at 96; and it shows over the middle of the window,
+// with a window manager and without one (where it would be at the
+// screen's corner otherwise).
+TEST(ProgramTest, TheErrorBoxIsScaledAsTheWindowIsAndCentredOnIt)
+{
+    const auto at96 = FailingClicksBoxAt(96);
+    ASSERT_TRUE(at96);
+    const auto at192 = FailingClicksBoxAt(192);
+    ASSERT_TRUE(at192);
+    for (const auto* place : {&*at96, &*at192}) {
+        SCOPED_TRACE(place == &*at96 ? "96 dpi" : "192 dpi");
+        const int boxX = place->box.x + place->box.width / 2, boxY = place->box.y + place->box.height / 2;
+        const int windowX = place->window.x + place->window.width / 2;
+        const int windowY = place->window.y + place->window.height / 2;
+        // The frames of the two may differ by a border or a title bar.
+        EXPECT_NEAR(boxX, windowX, 8) << "box at " << place->box.x << "," << place->box.y;
+        EXPECT_NEAR(boxY, windowY, 16) << "box at " << place->box.x << "," << place->box.y;
+    }
+    // The frame a window manager adds stays as thick; the box inside it doubles.
+    const int frameWidth = 2 * 8, frameHeight = 2 * 30;
+    EXPECT_NEAR(at192->box.width, 2 * at96->box.width, frameWidth) << at96->box.width << " at 96 dpi";
+    EXPECT_NEAR(at192->box.height, 2 * at96->box.height, frameHeight) << at96->box.height << " at 96 dpi";
+    EXPECT_GT(at192->box.width, at96->box.width * 3 / 2);
+}

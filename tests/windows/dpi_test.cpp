@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,6 +29,15 @@ RECT ScaledRect(const char* name, int dpi)
     const Box described = DescribedBounds(name);
     const int l = Scaled(described.left, dpi), t = Scaled(described.top, dpi);
     return {l, t, l + Scaled(described.width, dpi), t + Scaled(described.height, dpi)};
+}
+
+// Where the description puts the window at `dpi`: its place in the
+// screen's pixels as described, its size scaled.
+RECT ScaledWindowRect(int dpi)
+{
+    const Box described = DescribedBounds("Form1");
+    return {described.left, described.top, described.left + Scaled(described.width, dpi),
+            described.top + Scaled(described.height, dpi)};
 }
 
 void ExpectRect(const RECT& actual, const RECT& expected, const char* what)
@@ -133,7 +143,7 @@ TEST_F(WindowsDpiTest, OpensScaledToTheScreensDensity)
     EXPECT_EQ(Form1->ScreenDpi(), dpi_);
     RECT frame{};
     GetWindowRect(form_, &frame);
-    ExpectRect(frame, ScaledRect("Form1", dpi_), "window");
+    ExpectRect(frame, ScaledWindowRect(dpi_), "window");
     ExpectLayoutAt(dpi_);
 
     SendMessageA(button_, BM_CLICK, 0, 0);
@@ -157,7 +167,7 @@ TEST_F(WindowsDpiTest, MovingToAMonitorOfAnotherDensityRescalesAndTakesTheSugges
     ExpectLayoutAt(other);
 
     // And back, to where it started.
-    RECT home = ScaledRect("Form1", dpi_);
+    RECT home = ScaledWindowRect(dpi_);
     SendMessageA(form_, WM_DPICHANGED, MAKEWPARAM(dpi_, dpi_), reinterpret_cast<LPARAM>(&home));
     GetWindowRect(form_, &frame);
     ExpectRect(frame, home, "window");
@@ -169,6 +179,88 @@ TEST_F(WindowsDpiTest, MovingToAMonitorOfAnotherDensityRescalesAndTakesTheSugges
     ASSERT_EQ(lines.size(), 17u);
     EXPECT_EQ(lines[0], "Memo1");
     ExpectLeafLines(lines, 1);
+}
+
+bool Inside(const RECT& inner, const RECT& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+std::string Text(const RECT& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " to " + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+// On whatever screen the test runs (dpi-cases.sh runs it on screens of
+// 1280x1024, 1366x768 and 1024x768 too): the window inside its monitor's
+// work area, at the designed place where it fits there, moved before it is
+// shrunk; each control inside the window's client area, at its scaled place,
+// cut at the client area's edge where it would run past it.
+TEST_F(WindowsDpiTest, TheWindowAndEveryControlLieInsideTheWorkArea)
+{
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(GetMonitorInfoA(MonitorFromWindow(form_, MONITOR_DEFAULTTONEAREST), &monitor));
+    const RECT work = monitor.rcWork;
+    RECT frame{};
+    GetWindowRect(form_, &frame);
+    EXPECT_TRUE(Inside(frame, work)) << "window " << Text(frame) << ", work area " << Text(work);
+    const RECT designed = ScaledWindowRect(dpi_);
+    if (Inside(designed, work)) {
+        ExpectRect(frame, designed, "window where it fits");
+    } else if (designed.right - designed.left <= work.right - work.left) {
+        EXPECT_EQ(frame.right - frame.left, designed.right - designed.left) << "shrunk although moving was enough";
+    }
+
+    RECT client{};
+    GetClientRect(form_, &client);
+    for (const auto& [control, name] : {std::pair{button_, "Button1"}, std::pair{memo_, "Memo1"}}) {
+        SCOPED_TRACE(name);
+        const RECT inParent = RectInParent(control);
+        EXPECT_TRUE(Inside(inParent, client)) << Text(inParent) << " in a client area of " << Text(client);
+        RECT onScreen{};
+        GetWindowRect(control, &onScreen);
+        EXPECT_TRUE(Inside(onScreen, work)) << Text(onScreen);
+        const RECT wanted = ScaledRect(name, dpi_);
+        EXPECT_EQ(inParent.left, wanted.left);
+        EXPECT_EQ(inParent.top, wanted.top);
+        if (wanted.right <= client.right) {
+            EXPECT_EQ(inParent.right, wanted.right);
+        }
+    }
+    // The button still clicks, and the memo takes its lines.
+    SendMessageA(button_, BM_CLICK, 0, 0);
+    EXPECT_EQ(Lines().size(), 9u);
+}
+
+// The box that a failing click shows: over the middle of the window, and
+// in a font for this density.
+TEST_F(WindowsDpiTest, TheErrorBoxIsScaledAndCentredOnTheWindow)
+{
+    ProgramUnderTest program("cpuidview_failing_click.exe");
+    HWND window = program.WaitForWindow("Form1");
+    ASSERT_TRUE(window);
+    HWND button = GetWindow(window, GW_CHILD);
+    ASSERT_TRUE(button);
+    PostMessageA(button, BM_CLICK, 0, 0);
+    HWND box = program.WaitForWindow("cpuidview_failing_click");
+    ASSERT_TRUE(box);
+    RECT b{}, w{};
+    GetWindowRect(box, &b);
+    GetWindowRect(window, &w);
+    EXPECT_NEAR((b.left + b.right) / 2, (w.left + w.right) / 2, 2) << Text(b) << " over " << Text(w);
+    EXPECT_NEAR((b.top + b.bottom) / 2, (w.top + w.bottom) / 2, 2) << Text(b) << " over " << Text(w);
+    // Its OK button, laid out in units of the system's font for this
+    // density (the font itself is the other process's to read): some 23
+    // pixels high at 96 dpi, as many times higher as the density is.
+    HWND ok = FindWindowExA(box, nullptr, "Button", nullptr);
+    ASSERT_TRUE(ok);
+    RECT okRect{};
+    GetWindowRect(ok, &okRect);
+    EXPECT_GE(okRect.bottom - okRect.top, 18 * dpi_ / 96) << Text(okRect);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
 }
 
 // What the window system is asked while the form is made: every window
@@ -263,7 +355,7 @@ TEST_F(WindowsDpiTest, EachWindowIsMadeOnceAsTheDescriptionSaysAtThisDensity)
     ASSERT_EQ(log.made.size(), 3u);
     EXPECT_EQ(log.made[0].windowClass, "cpuidviewForm");
     EXPECT_EQ(log.made[0].text, DescribedInMainForm("Form1").String("Caption"));
-    ExpectRect(log.made[0].rect, ScaledRect("Form1", dpi_), "window as made");
+    ExpectRect(log.made[0].rect, ScaledWindowRect(dpi_), "window as made");
     EXPECT_TRUE(GetClassLongPtrA(log.made[0].window, GCLP_HICON)) << "the window shows no icon";
     EXPECT_EQ(log.made[1].windowClass, "Button");
     EXPECT_EQ(log.made[1].text, DescribedInMainForm("Button1").String("Caption"));

@@ -39,4 +39,55 @@ TEST(WindowsMessageBoxTitleTest, IsTheExecutablesNameWithoutItsExtension)
     }
 }
 
+struct BoxSearch {
+    DWORD pid;
+    HWND box = nullptr;
+};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM found)
+{
+    auto& search = *reinterpret_cast<BoxSearch*>(found);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == search.pid && IsWindowVisible(window) && ClassOf(window) == "#32770") {
+        search.box = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A name with letters of no one 8-bit code page: the title keeps them all,
+// as the wide API reads it back.
+TEST(WindowsMessageBoxTitleTest, KeepsLettersOutsideTheSystemsCodePage)
+{
+    const std::wstring name = L"Pr\u00FCfung \u6E2C\u8A66";
+    const std::string folderAnsi = BuildFolder();
+    const std::wstring folder(folderAnsi.begin(), folderAnsi.end()); // the build's folder is ASCII
+    const std::wstring copy = folder + name + L".exe";
+    ASSERT_TRUE(CopyFileW((folder + L"cpuidview_broken_form.exe").c_str(), copy.c_str(), FALSE));
+    std::wstring commandLine = L"\"" + copy + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                               &startup, &process));
+    BoxSearch search{process.dwProcessId};
+    for (int i = 0; i < 400 && !search.box; ++i) {
+        EnumWindows(&FindBox, reinterpret_cast<LPARAM>(&search));
+        if (!search.box)
+            Sleep(50);
+    }
+    EXPECT_TRUE(search.box) << "no box";
+    if (search.box) {
+        wchar_t title[256] = {};
+        GetWindowTextW(search.box, title, 256);
+        EXPECT_TRUE(name == title) << "the title has " << wcslen(title) << " characters";
+        PostMessageW(search.box, WM_COMMAND, IDOK, 0);
+    }
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    DeleteFileW(copy.c_str());
+}
+
 } // namespace

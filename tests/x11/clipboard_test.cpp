@@ -241,15 +241,15 @@ TEST_P(CopySizeTest, AnotherProgramPastesItWholeAndAClickStillAppends)
 }
 
 // 40 bytes go in one piece, as always; the server takes at most about 16 MB
-// in one request. What the memo hands out as text is the same bytes under
-// every name of text an older program may ask for.
+// in one request. What the memo hands out as UTF-8 text is the same bytes
+// under every name of it an older program may ask for (STRING, which is
+// Latin-1, is copy_targets' case).
 INSTANTIATE_TEST_SUITE_P(Sizes, CopySizeTest,
                          testing::Values(Copy{"Clipboard40Bytes", 40, Selection::Clipboard},
                                          Copy{"Clipboard20MB", 20'000'000, Selection::Clipboard},
                                          Copy{"Clipboard100MB", 100'000'000, Selection::Clipboard},
                                          Copy{"Primary20MB", 20'000'000, Selection::Primary},
                                          Copy{"Cut20MB", 20'000'000, Selection::Clipboard, "x"},
-                                         Copy{"Clipboard20MBAsString", 20'000'000, Selection::Clipboard, "c", "STRING"},
                                          Copy{"Clipboard20MBAsText", 20'000'000, Selection::Clipboard, "c", "TEXT"},
                                          Copy{"Primary40BytesAsText", 40, Selection::Primary, "c", "TEXT"}),
                          [](const testing::TestParamInfo<Copy>& info) { return std::string(info.param.name); });

@@ -25,6 +25,13 @@ Box Scaled(const Box& b, int dpi)
     return {Scaled(b.left, dpi), Scaled(b.top, dpi), Scaled(b.width, dpi), Scaled(b.height, dpi)};
 }
 
+// The window keeps the description's place in the screen's pixels where it
+// fits (it does on these screens); only its size follows the density.
+Box ScaledWindow(const Box& b, int dpi)
+{
+    return {b.left, b.top, Scaled(b.width, dpi), Scaled(b.height, dpi)};
+}
+
 // A control's own frame and focus box: drawn in whole pixels by FLTK 1.3
 // whatever the density; FLTK 1.4 scales them with everything else, which
 // keeps their look at every density.
@@ -95,7 +102,7 @@ TEST_F(DpiTest, WindowControlsAndFontFollowXftDpi)
         EXPECT_EQ(Form1->ScreenDpi(), toolkit_line::FormDpiOn(dpi));
 
         const auto frame = x.Frame(window_); // the window itself when no window manager frames it
-        const Box expectedFrame = Scaled(DescribedBounds("Form1"), dpi);
+        const Box expectedFrame = ScaledWindow(DescribedBounds("Form1"), dpi);
         EXPECT_NEAR(frame.x, expectedFrame.left, kPlacing);
         EXPECT_NEAR(frame.y, expectedFrame.top, kPlacing);
         EXPECT_NEAR(frame.width, expectedFrame.width, kPlacing);
@@ -199,8 +206,9 @@ TEST_F(DpiTest, WithoutXftDpiTheScreensSizeDecides)
     ASSERT_TRUE(Form1);
     EXPECT_EQ(Form1->ScreenDpi(), toolkit_line::FormDpiOn(dpi));
     const auto frame = x.Frame(window_);
-    const Box expectedFrame = Scaled(DescribedBounds("Form1"), dpi);
-    EXPECT_EQ(frame.x, expectedFrame.left);
+    const Box expectedFrame = ScaledWindow(DescribedBounds("Form1"), dpi);
+    // FLTK 1.4 places in whole units of the density's factor: half a pixel off at 2.
+    EXPECT_NEAR(frame.x, expectedFrame.left, kPlacing);
     EXPECT_EQ(frame.width, expectedFrame.width);
     EXPECT_EQ(frame.height, expectedFrame.height);
     const Box button = Scaled(DescribedBounds("Button1"), dpi);

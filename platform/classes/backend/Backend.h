@@ -65,6 +65,10 @@ public:
     // with that density and the outer frame the system suggests there. A
     // backend whose screens never change density under a window never runs it.
     virtual void SetScreenDpiHandler(std::function<void(int dpi, const Bounds& suggested)> /*handler*/) {}
+    // The client area's size, in the units its controls are placed in, as
+    // the window now is (left and top 0). Before a window manager has said
+    // what frame it adds, it may be larger than it will be once shown.
+    virtual Bounds ClientArea() const = 0;
 };
 
 class ButtonPeer : public ControlPeer {
@@ -118,13 +122,30 @@ std::unique_ptr<MemoPeer> CreateMemoPeer(FormPeer& parent, const ControlSettings
 // made at the size it is to have there.
 int ScreenDpiAt(const Bounds& frame);
 
+// The part of a monitor that windows may take, less what the desktop keeps
+// for itself (panels, docks), in the units windows are placed and sized in,
+// and how many of the screen's pixels one such unit is. An empty area: the
+// system places windows itself, and the program does not try to.
+struct WorkArea {
+    Bounds bounds;
+    double pixelsPerUnit = 1;
+};
+
+// The work area of the monitor that holds most of a window at `place` (in
+// the screen's pixels) of `size` (in the units windows are sized in), or
+// the monitor nearest to it.
+WorkArea WorkAreaAt(const Bounds& placeAndSize);
+
 void InitializeToolkit();
 // Handles every event already waiting and returns.
 void ProcessMessages();
 // Waits for at least one event and handles what is waiting.
 void WaitMessage();
+// `title` in UTF-8 (the program's name); `text` in the platform's 8-bit
+// strings.
 void ShowMessageBox(std::string_view title, std::string_view text);
-// The name the program's executable file goes by, without an extension.
+// The name the program's executable file goes by, without an extension, in
+// UTF-8 (on Linux, the file name's bytes as they are).
 std::string ProgramName();
 
 } // namespace backend

@@ -129,6 +129,11 @@ public:
             window_.Place(client_);
         }
         window_.show();
+        if (!managed && OpenedDisplaySystem() == DisplaySystem::X11) {
+            const double unit = PixelsPerToolkitUnit();
+            PlaceUnframed(window_, static_cast<int>(std::lround(client_.left * unit)),
+                          static_cast<int>(std::lround(client_.top * unit)));
+        }
         JoinInputMethodToNewestWindow();
         SendDisplayRequestsNow(); // on the screen now, not at the loop's next turn
         if (managed)
@@ -137,6 +142,7 @@ public:
 
     void Hide() override { window_.hide(); }
     bool Visible() const override { return window_.shown() && window_.visible(); }
+    backend::Bounds ClientArea() const override { return {0, 0, window_.w(), window_.h()}; }
 
 private:
     static constexpr std::chrono::milliseconds kFrameWait{500};

@@ -1,6 +1,8 @@
 // Implements: the message box (backend::ShowMessageBox): a modal window with
-// the text and an OK button, or standard error when there is no display.
-// Does not: icons, or buttons other than OK.
+// the text and an OK button, scaled by the screen's density as the form is
+// and centred over the program's window where one is shown, or standard
+// error when there is no display. Does not: icons, or buttons other than
+// OK; nor place the box on Wayland, where the compositor does.
 
 #include "backend/Backend.h"
 
@@ -15,6 +17,7 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -22,6 +25,16 @@ namespace {
 void CloseBox(Fl_Widget*, void* window)
 {
     static_cast<Fl_Window*>(window)->hide();
+}
+
+// The window the box is about: the program's top-level window on the
+// screen, if there is one.
+Fl_Window* ShownWindow()
+{
+    for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window))
+        if (!window->parent() && window->visible())
+            return window;
+    return nullptr;
 }
 } // namespace
 
@@ -37,19 +50,25 @@ void backend::ShowMessageBox(std::string_view title, std::string_view text)
         std::fflush(stderr);
         return;
     }
-    fl_font(FL_HELVETICA, 14);
+    // Laid out at 96 dpi and scaled as the form is: by the program on FLTK
+    // 1.3, by the toolkit itself on 1.4 (where what is left is 96).
+    const double scale = fltk_backend::DisplayDpi() / 96.0;
+    const auto scaled = [scale](int length) { return static_cast<int>(std::lround(length * scale)); };
+    const int fontSize = scaled(14);
+    fl_font(FL_HELVETICA, fontSize);
     int textW = 0, textH = 0;
     fl_measure(message.c_str(), textW, textH, 0);
-    const int width = std::clamp(textW + 40, 240, 900);
-    const int height = std::max(textH, 20) + 80;
+    const int width = std::clamp(textW + scaled(40), scaled(240), scaled(900));
+    const int height = std::max(textH, scaled(20)) + scaled(80);
 
     Fl_Group* const current = Fl_Group::current();
     Fl_Group::current(nullptr);
     Fl_Window box(width, height, caption.c_str());
-    Fl_Box label(20, 16, width - 40, height - 70, message.c_str());
+    Fl_Box label(scaled(20), scaled(16), width - scaled(40), height - scaled(70), message.c_str());
     label.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
-    label.labelsize(14);
-    Fl_Return_Button ok(width / 2 - 40, height - 44, 80, 28, "OK");
+    label.labelsize(fontSize);
+    Fl_Return_Button ok(width / 2 - scaled(40), height - scaled(44), scaled(80), scaled(28), "OK");
+    ok.labelsize(fontSize);
     ok.callback(&CloseBox, &box);
     box.callback(&CloseBox, &box);
     box.end();
@@ -58,6 +77,10 @@ void backend::ShowMessageBox(std::string_view title, std::string_view text)
     const auto accessibleText = fltk_backend::MakeAccessibleLabel(label);
     const auto accessibleOk = fltk_backend::MakeAccessibleButton(ok);
 
+    // Over the middle of the window it is about, not wherever a window
+    // manager (or, with none, the screen's corner) would put it.
+    if (const Fl_Window* over = ShownWindow())
+        box.position(over->x() + (over->w() - width) / 2, over->y() + (over->h() - height) / 2);
     box.set_modal();
     box.show();
     ok.take_focus();

@@ -1,11 +1,12 @@
 // Implements: the toolkit's start-up (display, window class, scheme, focus,
-// accessibility), the message loop's two steps, the program's name and the
-// screen's density. Does not: end the toolkit; it goes with the process.
+// accessibility), the message loop's two steps, the program's name, the
+// screen's density and its work area. Does not: end the toolkit; it goes with the process.
 
 #include "backend/Backend.h"
 
 #include "DisplaySystem.h"
 #include "accessibility/Loader.h"
+#include "x11/WorkArea.h"
 #include "runtime/Exception.h"
 
 #include <FL/Fl.H>
@@ -60,4 +61,16 @@ void backend::WaitMessage()
 int backend::ScreenDpiAt(const Bounds&)
 {
     return fltk_backend::DisplayDpi();
+}
+
+// A Wayland client cannot place its window, nor learn where the compositor
+// put it: the compositor keeps it on an output, and the program asks
+// nothing of it.
+backend::WorkArea backend::WorkAreaAt(const Bounds& placeAndSize)
+{
+    std::string why;
+    if (!fltk_backend::OpenDisplaySystem(why) ||
+        fltk_backend::OpenedDisplaySystem() == fltk_backend::DisplaySystem::Wayland)
+        return {};
+    return fltk_backend::X11WorkAreaAt(placeAndSize);
 }

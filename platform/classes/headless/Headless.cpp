@@ -26,6 +26,9 @@ struct State {
     std::vector<Form*> forms;
     const Control* focused = nullptr;
     int screenDpi = 96;
+    backend::WorkArea workArea;
+    FrameThickness frame;
+    std::vector<backend::Bounds> workAreaAskedAt;
     std::deque<std::function<void()>> tasks;
     int waits = 0;
     std::vector<MessageBox> boxes;
@@ -187,6 +190,17 @@ void SetScreenDpi(int dpi)
     Global().screenDpi = dpi;
 }
 
+void SetWorkArea(const backend::WorkArea& area, const FrameThickness& frame)
+{
+    Global().workArea = area;
+    Global().frame = frame;
+}
+
+const std::vector<backend::Bounds>& WorkAreaQueries()
+{
+    return Global().workAreaAskedAt;
+}
+
 void Post(std::function<void()> task)
 {
     Global().tasks.push_back(std::move(task));
@@ -220,6 +234,9 @@ void Reset()
     state.boxes.clear();
     state.faults = {};
     state.screenDpi = 96;
+    state.workArea = {};
+    state.frame = {};
+    state.workAreaAskedAt.clear();
 }
 
 // ---- The native peers ----
@@ -274,6 +291,13 @@ public:
     void SetScreenDpiHandler(std::function<void(int dpi, const backend::Bounds& suggested)> handler) override
     {
         onScreenDpi_ = std::move(handler);
+    }
+
+    // A frame as thick as the one the test says the window manager adds.
+    backend::Bounds ClientArea() const override
+    {
+        const FrameThickness& f = Global().frame;
+        return {0, 0, std::max(1, Bounds().width - f.left - f.right), std::max(1, Bounds().height - f.top - f.bottom)};
     }
 };
 
@@ -367,6 +391,13 @@ std::unique_ptr<backend::MemoPeer> backend::CreateMemoPeer(FormPeer& parent, con
 int backend::ScreenDpiAt(const Bounds&)
 {
     return headless::Global().screenDpi;
+}
+
+backend::WorkArea backend::WorkAreaAt(const Bounds& placeAndSize)
+{
+    auto& state = headless::Global();
+    state.workAreaAskedAt.push_back(placeAndSize);
+    return state.workArea;
 }
 
 void backend::InitializeToolkit()

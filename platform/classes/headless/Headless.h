@@ -148,6 +148,21 @@ std::vector<Form*> Forms();
 // The density of the screen that forms created from now on are on (96 unless set).
 void SetScreenDpi(int dpi);
 
+// The frame a window manager puts around a form's window: its client area
+// is what the frame leaves of the outer bounds.
+struct FrameThickness {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+};
+// The monitor's work area that forms made from now on, or moved to another
+// density, are given (empty, so that nothing is fitted, unless set), and
+// the frame around them.
+void SetWorkArea(const backend::WorkArea& area, const FrameThickness& frame = {});
+// Where the forms asked for the work area, oldest first.
+const std::vector<backend::Bounds>& WorkAreaQueries();
+
 // ---- The message loop ----
 
 // Queues `task` as the next event after those already waiting. Waiting for a

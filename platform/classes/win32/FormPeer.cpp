@@ -111,6 +111,13 @@ public:
     void Hide() override { ShowWindow(Handle(), SW_HIDE); }
     bool Visible() const override { return IsWindowVisible(Handle()) != FALSE; }
 
+    backend::Bounds ClientArea() const override
+    {
+        RECT client{};
+        GetClientRect(Handle(), &client);
+        return {0, 0, client.right, client.bottom};
+    }
+
     // Moves the focus to the next (or previous) control in tab order.
     void Tab(HWND from, bool backwards)
     {

@@ -10,14 +10,30 @@
 
 void backend::InitializeToolkit() {}
 
+// In UTF-8, read with the wide API, so that a name outside the system's
+// code page keeps its letters in the box's title.
 std::string backend::ProgramName()
 {
-    char path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string name(path, length);
-    name.erase(0, name.find_last_of("\\/:") + 1);
-    if (const auto dot = name.rfind('.'); dot != std::string::npos && dot > 0)
-        name.erase(dot);
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD length = 0;
+    for (;;) {
+        length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size() || path.size() > 32768)
+            break;
+        path.resize(path.size() * 2);
+    }
+    path.resize(length);
+    path.erase(0, path.find_last_of(L"\\/:") + 1);
+    if (const auto dot = path.rfind(L'.'); dot != std::wstring::npos && dot > 0)
+        path.erase(dot);
+    if (path.empty())
+        return "cpuidview";
+    const int size = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0, nullptr,
+                                         nullptr);
+    std::string name(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0)
+        WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), name.data(), size, nullptr,
+                            nullptr);
     return name;
 }
 

@@ -42,7 +42,7 @@ public:
     // Moves and sizes the native counterpart to where the bounds are on the
     // screen, as the form puts them there; its form calls it again when the
     // screen's scale changes.
-    void ApplyBounds();
+    virtual void ApplyBounds();
 
     // What only a form does to a control's native counterpart: makes it in
     // the form's window (its own window for the form itself), reaches it,

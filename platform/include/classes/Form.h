@@ -12,6 +12,7 @@
 namespace backend {
 class FormPeer;
 struct Bounds;
+struct WorkArea;
 }
 
 // A published field of a form class: filled by name with the control of
@@ -101,7 +102,14 @@ public:
     // Sorts the controls by their TabOrder again, after one changed it.
     void ReorderTabs();
     // Where a control of this form, or the form itself, is on the screen.
+    // The window keeps the description's place, in the screen's pixels,
+    // wherever all of it fits on its monitor's work area, and is moved and
+    // then shrunk into it where it does not; a control lies inside the
+    // window's client area.
     backend::Bounds ScreenBounds(const TControl& control) const;
+
+    // Moves and sizes the window, and then its controls, where they fit.
+    void ApplyBounds() override;
 
     // Makes the native window and its controls, each once and as the
     // properties then are, unless the window exists already. Show does it
@@ -128,6 +136,8 @@ private:
     void ApplyFont();
     void ApplyScale();
     void ScreenDpiChanged(int dpi, const backend::Bounds& suggested);
+    void FitControlsToClientArea();
+    void TakeWorkArea(const backend::WorkArea& area);
     TFont ScreenFont() const;
     backend::FormPeer* FormPeer() const noexcept;
 
@@ -136,6 +146,22 @@ private:
     TFont font_;
     int pixelsPerInch_ = 96;
     int screenDpi_ = 96;
+    // The work area of the monitor the window was made on or moved to, in
+    // the units windows are placed in; empty until then.
+    struct Area {
+        int left = 0;
+        int top = 0;
+        int width = 0;
+        int height = 0;
+    } workArea_;
+    double pixelsPerUnit_ = 1;
+    // As the window's peer last reported it; empty until then.
+    int clientWidth_ = 0;
+    int clientHeight_ = 0;
+    // Whether the window was made narrower or lower than it was meant to
+    // be, to fit the work area: only then are its controls cut to it.
+    mutable bool narrowed_ = false;
+    mutable bool lowered_ = false;
     std::vector<TControl*> controls_;
     std::function<void()> closeNotice_;
 };

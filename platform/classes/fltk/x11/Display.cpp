@@ -14,8 +14,9 @@ namespace {
 
 using AtomField = Atom Atoms::*;
 
-constexpr std::array<std::pair<const char*, AtomField>, 20> kAtomNames{{
+constexpr std::array<std::pair<const char*, AtomField>, 23> kAtomNames{{
     {"CLIPBOARD", &Atoms::clipboard},
+    {"TARGETS", &Atoms::targets},
     {"INCR", &Atoms::incr},
     {"UTF8_STRING", &Atoms::utf8String},
     {"TEXT", &Atoms::text},
@@ -35,6 +36,8 @@ constexpr std::array<std::pair<const char*, AtomField>, 20> kAtomNames{{
     {"_NET_SUPPORTED", &Atoms::netSupported},
     {"_NET_FRAME_EXTENTS", &Atoms::netFrameExtents},
     {"_NET_REQUEST_FRAME_EXTENTS", &Atoms::netRequestFrameExtents},
+    {"_NET_WORKAREA", &Atoms::netWorkarea},
+    {"_NET_CURRENT_DESKTOP", &Atoms::netCurrentDesktop},
 }};
 
 Atoms Intern()

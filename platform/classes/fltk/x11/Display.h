@@ -12,6 +12,7 @@ namespace fltk_backend::x11 {
 struct Atoms {
     // Selections, and the kinds of text that go through them.
     Atom clipboard;
+    Atom targets; // what the owner offers
     Atom incr; // a selection that comes in pieces
     Atom utf8String;
     Atom text;
@@ -33,6 +34,9 @@ struct Atoms {
     Atom netSupported;
     Atom netFrameExtents;
     Atom netRequestFrameExtents;
+    // The desktop.
+    Atom netWorkarea;
+    Atom netCurrentDesktop;
 };
 
 // The display must be open.

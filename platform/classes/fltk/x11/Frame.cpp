@@ -160,4 +160,9 @@ std::optional<backend::Bounds> WaitForFrame(const Fl_Window& window, std::chrono
     }
 }
 
+void PlaceUnframed(const Fl_Window& window, int x, int y)
+{
+    XMoveWindow(fl_display, fl_xid(&window), x, y);
+}
+
 } // namespace fltk_backend

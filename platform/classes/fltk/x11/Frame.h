@@ -1,7 +1,7 @@
 // Implements: what a window manager adds around a top-level window, and
 // where its frame is. A window's Left, Top, Width and Height are that outer
 // frame, so the form asks before it maps its window and checks once the
-// frame is there. Does not: move or size the window itself (the form does).
+// frame is there. Does not: move or size a framed window (the form does).
 #pragma once
 
 #include "backend/Backend.h"
@@ -35,5 +35,10 @@ std::optional<backend::Bounds> WaitForFrame(const Fl_Window& window, std::chrono
                                             const std::optional<backend::Bounds>& unlike = std::nullopt);
 
 bool SameBounds(const backend::Bounds& a, const backend::Bounds& b);
+
+// Puts the shown `window` at (x, y) in the screen's pixels, where nobody
+// frames it: the toolkit moves a window that it maps against a screen's edge
+// in by the thickness of a frame it expects a window manager to add.
+void PlaceUnframed(const Fl_Window& window, int x, int y);
 
 } // namespace fltk_backend

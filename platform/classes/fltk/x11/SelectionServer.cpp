@@ -1,7 +1,10 @@
 // Implements: handing this program's large selections to other programs in
-// pieces, to several at once, and whether this program owns a selection.
-// Does not: answer small requests, TARGETS or kinds of data other than
-// text; the toolkit still does, from its own copy of what the user copied.
+// pieces, to several at once; STRING, of any size, as Latin-1 (refused
+// where the text has characters beyond it, so that the receiver asks for
+// UTF8_STRING); refusing targets that are not text; and whether this
+// program owns a selection. Does not: answer small requests for the other
+// kinds of text, nor TARGETS; the toolkit still does, from its own copy of
+// what the user copied.
 
 #include "Display.h"
 #include "ErrorTrap.h"
@@ -19,6 +22,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,6 +58,30 @@ public:
 private:
     std::string_view text_;
 };
+
+// The text as ISO 8859-1, which STRING is; nothing where a character is
+// beyond U+00FF (or the text is not UTF-8).
+std::optional<std::string> Latin1(std::string_view utf8)
+{
+    std::string latin1;
+    latin1.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte < 0x80) {
+            latin1.push_back(static_cast<char>(byte));
+            continue;
+        }
+        // U+0080 to U+00FF are the two-byte sequences C2 and C3 start.
+        if ((byte != 0xC2 && byte != 0xC3) || i + 1 >= utf8.size())
+            return std::nullopt;
+        const auto next = static_cast<unsigned char>(utf8[i + 1]);
+        if ((next & 0xC0) != 0x80)
+            return std::nullopt;
+        latin1.push_back(static_cast<char>(((byte & 0x03) << 6) | (next & 0x3F)));
+        ++i;
+    }
+    return latin1;
+}
 
 // Hands large selections of this program to other programs in pieces, to
 // any number of them at once, each at its own pace. Each transfer keeps the
@@ -142,13 +170,30 @@ private:
         const Atom clipboard = x11::InternedAtoms().clipboard;
         if (request.selection != XA_PRIMARY && request.selection != clipboard)
             return 0;
-        if (std::find(textTargets_.begin(), textTargets_.end(), request.target) == textTargets_.end())
-            return 0; // the toolkit answers what there is (TARGETS) and refuses the rest
+        if (request.target == x11::InternedAtoms().targets)
+            return 0; // the toolkit says what there is
+        if (std::find(textTargets_.begin(), textTargets_.end(), request.target) == textTargets_.end()) {
+            Answer(request, None); // only text is offered
+            return 1;
+        }
         if (XGetSelectionOwner(display_, request.selection) != owner)
             return 0; // given up since: the toolkit refuses it
-        const std::string_view text = copy_->Text(request.selection == clipboard ? 1 : 0);
-        if (text.size() <= piece_)
+        std::string_view text = copy_->Text(request.selection == clipboard ? 1 : 0);
+        std::optional<std::string> latin1;
+        if (request.target == XA_STRING) {
+            latin1 = Latin1(text);
+            if (!latin1) {
+                Answer(request, None);
+                return 1;
+            }
+            text = *latin1;
+            if (text.size() <= piece_) {
+                SendWhole(request, XA_STRING, text);
+                return 1;
+            }
+        } else if (text.size() <= piece_) {
             return 0; // fits in one property, as the toolkit sends it
+        }
 
         // Obsolete receivers name no property: the target is then the property.
         const Atom property = request.property != None ? request.property : request.target;
@@ -265,6 +310,15 @@ private:
             if (*transfer.text == text)
                 return transfer.text;
         return std::make_shared<const std::string>(text);
+    }
+
+    void SendWhole(const XSelectionRequestEvent& request, Atom type, std::string_view text)
+    {
+        const Atom property = request.property != None ? request.property : request.target;
+        x11::ErrorTrap trap(display_);
+        XChangeProperty(display_, request.requestor, property, type, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+        Answer(request, property);
     }
 
     void Answer(const XSelectionRequestEvent& request, Atom property)
