@@ -85,7 +85,20 @@ class Orca:
                    PYTHONPATH=HERE + os.pathsep + os.environ.get("PYTHONPATH", ""))
         open(self.speech, "w").close()
         self.output = open(os.path.join(home, "orca.out"), "w")
-        self.process = subprocess.Popen(["orca", "-u", prefs, "--debug-file", self.debug], env=env,
+        # Orca refuses to start while a process of the same user named
+        # "orca" runs anywhere on the machine (another test's, in another
+        # root), which it asks pgrep about; its --replace would kill that
+        # one. This one's pgrep knows of no other, and, run by the
+        # interpreter, it goes by the interpreter's name: neither sees the
+        # other.
+        tools = os.path.join(home, "bin")
+        os.makedirs(tools)
+        with open(os.path.join(tools, "pgrep"), "w") as pgrep:
+            pgrep.write("#!/bin/sh\nexit 1\n")
+        os.chmod(os.path.join(tools, "pgrep"), 0o755)
+        env["PATH"] = tools + os.pathsep + env.get("PATH", os.defpath)
+        orca = shutil.which("orca") or "/usr/bin/orca"
+        self.process = subprocess.Popen([sys.executable, orca, "-u", prefs, "--debug-file", self.debug], env=env,
                                         stdout=self.output, stderr=subprocess.STDOUT)
         self.read = 0
 
