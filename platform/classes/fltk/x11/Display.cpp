@@ -14,7 +14,7 @@ namespace {
 
 using AtomField = Atom Atoms::*;
 
-constexpr std::array<std::pair<const char*, AtomField>, 23> kAtomNames{{
+constexpr std::array<std::pair<const char*, AtomField>, 24> kAtomNames{{
     {"CLIPBOARD", &Atoms::clipboard},
     {"TARGETS", &Atoms::targets},
     {"INCR", &Atoms::incr},
@@ -26,6 +26,7 @@ constexpr std::array<std::pair<const char*, AtomField>, 23> kAtomNames{{
     {"text/plain;charset=utf-8", &Atoms::textPlainUtf8Lower},
     {"text/uri-list", &Atoms::textUriList},
     {"CPUIDVIEW_SELECTION", &Atoms::receivedSelection},
+    {"CPUIDVIEW_TIME", &Atoms::timeProbe},
     {"XdndEnter", &Atoms::xdndEnter},
     {"XdndLeave", &Atoms::xdndLeave},
     {"XdndDrop", &Atoms::xdndDrop},

@@ -22,6 +22,7 @@ struct Atoms {
     Atom textPlainUtf8Lower; // "text/plain;charset=utf-8"
     Atom textUriList;
     Atom receivedSelection; // the property other programs put our paste in
+    Atom timeProbe;         // a property changed only for the server to say the time
     // Drag and drop between programs.
     Atom xdndEnter;
     Atom xdndLeave;

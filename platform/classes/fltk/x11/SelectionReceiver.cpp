@@ -46,7 +46,7 @@ public:
             Reset();
         }
         selection_ = selection;
-        time_ = time;
+        time_ = time == CurrentTime ? ServerTimeNow() : time;
         client_ = client;
         deliver_ = std::move(deliver);
         done_ = std::move(done);
@@ -77,6 +77,27 @@ private:
         XSelectInput(display_, window_, PropertyChangeMask);
         property_ = InternedAtoms().receivedSelection;
         Fl::add_system_handler(&SelectionTransfer::OnSystemEvent, this);
+    }
+
+    // The server's time now, which it tells whoever changes a property:
+    // a paste asked for with no event of its own (a key's, a click's) goes
+    // to whoever owns the selection now, and an owner that took it after
+    // the program's last event serves a request of this time.
+    Time ServerTimeNow()
+    {
+        const Atom probe = InternedAtoms().timeProbe;
+        XChangeProperty(display_, window_, probe, XA_STRING, 8, PropModeAppend, nullptr, 0);
+        XEvent notice;
+        XPointer wanted = reinterpret_cast<XPointer>(this);
+        XIfEvent(display_, &notice, &SelectionTransfer::IsTimeNotice, wanted);
+        return notice.xproperty.time;
+    }
+
+    static Bool IsTimeNotice(Display*, XEvent* event, XPointer self)
+    {
+        const auto* transfer = reinterpret_cast<const SelectionTransfer*>(self);
+        return event->type == PropertyNotify && event->xproperty.window == transfer->window_ &&
+               event->xproperty.atom == InternedAtoms().timeProbe;
     }
 
     void Ask(Atom target)
@@ -206,9 +227,11 @@ bool RequestSelectionText(Selection selection, const void* client, std::function
     if (!fl_display)
         return false;
     const x11::Atoms& atoms = x11::InternedAtoms();
-    const Time time = fl_event_time ? static_cast<Time>(fl_event_time) : CurrentTime;
+    // Asked for as of the server's time now, not the program's last event:
+    // a paste through the screen reader's bus comes with no event at all,
+    // and the selection goes to whoever owns it when the paste is asked.
     return x11::RequestSelectionText(selection == Selection::Clipboard ? atoms.clipboard : XA_PRIMARY,
-                              {atoms.utf8String, XA_STRING}, time, client, std::move(deliver), nullptr);
+                              {atoms.utf8String, XA_STRING}, CurrentTime, client, std::move(deliver), nullptr);
 }
 
 void ForgetSelectionRequests(const void* client)
