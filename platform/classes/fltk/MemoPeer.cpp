@@ -131,8 +131,17 @@ public:
             scrollToEnd_ = false;
             ScrollToLastLine(*this);
         }
-        Fl_Text_Editor::draw();
+        if (!DrawViewWithLongLines(*this))
+            Fl_Text_Editor::draw();
         TellInputMethodWhereTheCaretIs(*this);
+    }
+
+    // The toolkit resizes the view to its own size to keep the caret in view.
+    void resize(int x, int y, int w, int h) override
+    {
+        if (x == this->x() && y == this->y() && w == this->w() && h == this->h() && ShowCaretOnLongLine(*this))
+            return;
+        Fl_Text_Editor::resize(x, y, w, h);
     }
 
 private:

@@ -101,6 +101,17 @@ private:
 // first line the top one, for a short text), leaving the caret where it is.
 void ScrollToLastLine(Fl_Text_Display& view);
 
+// Lines too long for the view to go through character by character at
+// every action (FLTK 1.3's asks each character's style whenever it draws,
+// measures or keeps the caret in view): with one in view, the memo draws
+// the view itself, measuring only what shows, and keeps the caret in view
+// measuring only up to it. Each says whether it did; when not (no long line
+// in view, or FLTK 1.4) the view's own way is to be taken.
+bool DrawViewWithLongLines(Fl_Text_Display& view);
+// In place of the view's own, when it is asked to show the caret
+// (show_insert_position resizes it to its own size).
+bool ShowCaretOnLongLine(Fl_Text_Display& view);
+
 // Drops the selection and puts the caret at the character boundary nearest
 // to the point (x, y), ending any selecting by dragging that the press there
 // began.

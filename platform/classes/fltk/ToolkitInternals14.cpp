@@ -283,6 +283,17 @@ void TextPieces::Detach()
     state_ = nullptr;
 }
 
+// FLTK 1.4's view gets its long lines in pieces of style (TextPieces).
+bool DrawViewWithLongLines(Fl_Text_Display&)
+{
+    return false;
+}
+
+bool ShowCaretOnLongLine(Fl_Text_Display&)
+{
+    return false;
+}
+
 void ScrollToLastLine(Fl_Text_Display& view)
 {
     const int lines = TextViewMembers::Newlines(view) + 1; // newline count + the line after the last one
