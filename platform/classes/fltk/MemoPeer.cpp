@@ -136,13 +136,7 @@ public:
         TellInputMethodWhereTheCaretIs(*this);
     }
 
-    // The toolkit resizes the view to its own size to keep the caret in view.
-    void resize(int x, int y, int w, int h) override
-    {
-        if (x == this->x() && y == this->y() && w == this->w() && h == this->h() && ShowCaretOnLongLine(*this))
-            return;
-        Fl_Text_Editor::resize(x, y, w, h);
-    }
+    void resize(int x, int y, int w, int h) override { layout_.Resize(*this, x, y, w, h); }
 
 private:
     // Text the user brings in goes in as their typing would: undoable,
@@ -290,6 +284,7 @@ private:
     TextPieces pieces_{*this, buffer_}; // long lines measured and drawn a piece at a time
     bool scrollToEnd_ = false;
     bool userEdited_ = false;
+    ViewLayout layout_; // a long line in view kept from being measured whole at every edit
 };
 
 class FltkMemoPeer final : public FltkControl<backend::MemoPeer, MemoEditor> {

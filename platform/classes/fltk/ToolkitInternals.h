@@ -108,9 +108,22 @@ void ScrollToLastLine(Fl_Text_Display& view);
 // measuring only up to it. Each says whether it did; when not (no long line
 // in view, or FLTK 1.4) the view's own way is to be taken.
 bool DrawViewWithLongLines(Fl_Text_Display& view);
-// In place of the view's own, when it is asked to show the caret
-// (show_insert_position resizes it to its own size).
-bool ShowCaretOnLongLine(Fl_Text_Display& view);
+
+// The view lays itself out again, measuring every visible line more than
+// once, whenever it is resized: and it is resized to its own size after
+// every edit and to keep the caret in view. With a long line in view, such
+// a resize keeps the caret in view (when asked) and the sideways scroll
+// within the longest line, measuring only up to the caret and, if the
+// view has scrolled sideways, the visible lines once; anything else (a new
+// size, lines come or gone since the view last laid itself out, FLTK 1.4)
+// is the view's own.
+class ViewLayout {
+public:
+    void Resize(Fl_Text_Display& view, int x, int y, int w, int h);
+
+private:
+    int newlines_ = -1; // in the text when the view last laid itself out
+};
 
 // Drops the selection and puts the caret at the character boundary nearest
 // to the point (x, y), ending any selecting by dragging that the press there

@@ -640,44 +640,68 @@ bool DrawViewWithLongLines(Fl_Text_Display& view)
     return true;
 }
 
-// The view keeps the caret in view by measuring every visible line, twice
-// or more, for its scroll range; here only up to the caret, and the lines
-// in full only when it scrolls sideways, where the view stops at the
-// longest line's end.
-bool ShowCaretOnLongLine(Fl_Text_Display& view)
+namespace {
+
+// The widest visible line, as the view measures it for its scroll range.
+int LongestVisibleLine(const Fl_Text_Display& view)
 {
-    if (!TextViewMembers::CaretToBeShown(view) || !LongLineInView(view))
-        return false;
+    int longest = 0;
+    for (int line = 0; line < TextViewMembers::VisibleLines(view); ++line) {
+        const int start = TextViewMembers::LineStart(view, line);
+        if (start < 0)
+            continue;
+        const int length = TextViewMembers::LineLength(view, line);
+        longest = std::max(longest, WidthOf(view, TextOf(view, start, start + length).get(), length));
+    }
+    return longest;
+}
+
+// Where the view scrolls sideways to keep the caret in view, as its own
+// does; false when it would scroll up or down, which is left to it.
+bool CaretInViewSideways(const Fl_Text_Display& view, int& offset)
+{
     const int line = VisibleLineOf(view, view.insert_position());
     const int visible = TextViewMembers::VisibleLines(view);
-    // On the bottom line, seen only in part, the view scrolls down: its own way.
+    // On the bottom line, seen only in part, the view scrolls down.
     if (line < 0 || (visible >= 2 && line >= visible - 1))
         return false;
-    fl_font(view.textfont(), view.textsize());
     int x = 0, y = 0;
     CaretPlace(view, view.insert_position(), x, y);
     int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
     TextViewMembers::TextArea(view, areaX, areaY, areaW, areaH);
-    int& offset = TextViewMembers::HorizontalOffset(view);
-    int wanted = offset;
     if (x > areaX + areaW)
-        wanted += x - (areaX + areaW);
+        offset += x - (areaX + areaW);
     else if (x < areaX)
-        wanted += x - areaX;
-    if (wanted != offset) {
-        int longest = 0;
-        for (int l = 0; l < visible; ++l) {
-            const int start = TextViewMembers::LineStart(view, l);
-            if (start < 0)
-                continue;
-            const int length = TextViewMembers::LineLength(view, l);
-            longest = std::max(longest, WidthOf(view, TextOf(view, start, start + length).get(), length));
-        }
-        offset = std::max(0, std::min(wanted, longest - areaW));
-        view.redraw();
-    }
-    TextViewMembers::CaretToBeShown(view) = 0;
+        offset += x - areaX;
     return true;
+}
+
+} // namespace
+
+void ViewLayout::Resize(Fl_Text_Display& view, int x, int y, int w, int h)
+{
+    const bool sameSize = x == view.x() && y == view.y() && w == view.w() && h == view.h();
+    if (sameSize && newlines_ == TextViewMembers::Newlines(view) && LongLineInView(view)) {
+        fl_font(view.textfont(), view.textsize());
+        int& offset = TextViewMembers::HorizontalOffset(view);
+        int wanted = offset;
+        if (!TextViewMembers::CaretToBeShown(view) || CaretInViewSideways(view, wanted)) {
+            TextViewMembers::CaretToBeShown(view) = 0;
+            if (wanted > 0) {
+                int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
+                TextViewMembers::TextArea(view, areaX, areaY, areaW, areaH);
+                wanted = std::min(wanted, LongestVisibleLine(view) - areaW);
+            }
+            wanted = std::max(0, wanted);
+            if (wanted != offset) {
+                offset = wanted;
+                view.redraw();
+            }
+            return;
+        }
+    }
+    view.Fl_Text_Display::resize(x, y, w, h);
+    newlines_ = TextViewMembers::Newlines(view);
 }
 
 // The view takes a press outside its text area only while it is dragging:

@@ -289,9 +289,9 @@ bool DrawViewWithLongLines(Fl_Text_Display&)
     return false;
 }
 
-bool ShowCaretOnLongLine(Fl_Text_Display&)
+void ViewLayout::Resize(Fl_Text_Display& view, int x, int y, int w, int h)
 {
-    return false;
+    view.Fl_Text_Display::resize(x, y, w, h);
 }
 
 void ScrollToLastLine(Fl_Text_Display& view)
