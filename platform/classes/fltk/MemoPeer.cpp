@@ -84,6 +84,8 @@ public:
             OpenMemoContextMenu(*this, place, UndoAvailable(*buffer(), userEdited_));
             return 1;
         }
+        if (event == FL_PUSH && PressOnLongLine(*this))
+            return 1;
         if (event == FL_PUSH)
             TakePressInTextMargin(*this);
         if (event == FL_PUSH || event == FL_DRAG || event == FL_RELEASE || event == FL_DND_DRAG ||

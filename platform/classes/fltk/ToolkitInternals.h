@@ -108,6 +108,12 @@ void ScrollToLastLine(Fl_Text_Display& view);
 // measuring only up to it. Each says whether it did; when not (no long line
 // in view, or FLTK 1.4) the view's own way is to be taken.
 bool DrawViewWithLongLines(Fl_Text_Display& view);
+// A plain press of the left button on a long line in view (no Shift, not
+// a double click), taken as the view's own press would be: the caret put
+// at the character boundary nearest to the mouse, the selection dropped,
+// ready to select by dragging. The view measures the line up to the mouse
+// a character's style at a time; here a piece at a time.
+bool PressOnLongLine(Fl_Text_Display& view);
 
 // The view lays itself out again, measuring every visible line more than
 // once, whenever it is resized: and it is resized to its own size after

@@ -233,6 +233,7 @@ private:
         return *(current_ = &fonts_.emplace_back(Face(), Size()));
     }
 
+public:
     // Where the piece that begins at `from` ends: never inside a character.
     static int PieceEnd(const char* str, int from, int n)
     {
@@ -242,6 +243,7 @@ private:
         return to;
     }
 
+private:
     // The columns where drawing can show on the line at `y`: the clip, or
     // the window when nothing clips.
     void VisibleColumns(int y, int& left, int& right)
@@ -290,6 +292,7 @@ struct TextViewMembers : Fl_Text_Display {
     static int VisibleLines(const Fl_Text_Display& view) { return view.*&TextViewMembers::mNVisibleLines; }
     static int TopLine(const Fl_Text_Display& view) { return view.*&TextViewMembers::mTopLineNum; }
     static int& DragType(Fl_Text_Display& view) { return view.*&TextViewMembers::dragType; }
+    static int& DragStart(Fl_Text_Display& view) { return view.*&TextViewMembers::dragPos; }
     static int& Dragging(Fl_Text_Display& view) { return view.*&TextViewMembers::dragging; }
     static bool InTextArea(const Fl_Text_Display& view, int x, int y)
     {
@@ -702,6 +705,85 @@ void ViewLayout::Resize(Fl_Text_Display& view, int x, int y, int w, int h)
     }
     view.Fl_Text_Display::resize(x, y, w, h);
     newlines_ = TextViewMembers::Newlines(view);
+}
+
+namespace {
+
+// The character boundary nearest to `x` (in the window) on a line of
+// `length` bytes from `start`, as the view finds it: within the character
+// under `x`, its far side when that is strictly nearer. Measured a piece at
+// a time up to the character, then a character at a time.
+int BoundaryNearest(const Fl_Text_Display& view, int start, int length, int x)
+{
+    int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
+    TextViewMembers::TextArea(view, areaX, areaY, areaW, areaH);
+    const int target = x - (areaX - TextViewMembers::HorizontalOffset(view));
+    const LineText chars = TextOf(view, start, start + length);
+    const char* text = chars.get();
+    int found = length;
+    WalkRuns(view, text, length, 0, 0, [&](const Run& run) {
+        if (run.x + run.wide <= target)
+            return true;
+        if (run.tab) {
+            found = run.x + run.wide / 2 < target ? run.to : run.from;
+            return false;
+        }
+        int at = run.x;
+        int i = run.from;
+        for (int to; i < run.to; i = to) {
+            to = PiecewiseTextDriver::PieceEnd(text, i, run.to);
+            const int wide = static_cast<int>(fl_width(text + i, to - i));
+            if (at + wide > target)
+                break;
+            at += wide;
+        }
+        found = run.to;
+        while (i < run.to) {
+            const int next = std::min(run.to, i + std::max(1, fl_utf8len1(text[i])));
+            const int wide = static_cast<int>(fl_width(text + i, next - i));
+            if (at + wide > target) {
+                found = at + wide - target < target - at ? next : i;
+                break;
+            }
+            at += wide;
+            i = next;
+        }
+        return false;
+    });
+    return found;
+}
+
+} // namespace
+
+bool PressOnLongLine(Fl_Text_Display& view)
+{
+    if (Fl::event_button() != FL_LEFT_MOUSE || Fl::event_state(FL_SHIFT) || Fl::event_clicks() ||
+        !TextViewMembers::InTextArea(view, Fl::event_x(), Fl::event_y()) || !LongLineInView(view))
+        return false;
+    int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
+    TextViewMembers::TextArea(view, areaX, areaY, areaW, areaH);
+    const int line = (Fl::event_y() - areaY) / std::max(1, TextViewMembers::LineHeight(view));
+    if (line >= TextViewMembers::VisibleLines(view))
+        return false;
+    const int start = TextViewMembers::LineStart(view, line);
+    const int length = start < 0 ? 0 : TextViewMembers::LineLength(view, line);
+    if (length <= longLineBytes)
+        return false;
+    fl_font(view.textfont(), view.textsize());
+    const int position = start + BoundaryNearest(view, start, length, Fl::event_x());
+    // What the view's own press does, with no selection to extend.
+    if (view.active_r() && view.window())
+        view.window()->cursor(FL_CURSOR_INSERT);
+    if (Fl::focus() != &view) {
+        Fl::focus(&view);
+        view.handle(FL_FOCUS);
+    }
+    TextViewMembers::DragType(view) = Fl_Text_Display::DRAG_CHAR;
+    TextViewMembers::DragStart(view) = position;
+    view.buffer()->unselect();
+    view.insert_position(position);
+    view.show_insert_position();
+    return true;
 }
 
 // The view takes a press outside its text area only while it is dragging:

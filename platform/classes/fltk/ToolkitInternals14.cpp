@@ -289,6 +289,11 @@ bool DrawViewWithLongLines(Fl_Text_Display&)
     return false;
 }
 
+bool PressOnLongLine(Fl_Text_Display&)
+{
+    return false;
+}
+
 void ViewLayout::Resize(Fl_Text_Display& view, int x, int y, int w, int h)
 {
     view.Fl_Text_Display::resize(x, y, w, h);
