@@ -110,7 +110,7 @@ void ScrollToLastLine(Fl_Text_Display& view);
 bool DrawViewWithLongLines(Fl_Text_Display& view);
 // A plain press of the left button on a long line in view (no Shift, not
 // a double click), taken as the view's own press would be: the caret put
-// at the character boundary nearest to the mouse, the selection dropped,
+// before the character under the mouse, the selection dropped,
 // ready to select by dragging. The view measures the line up to the mouse
 // a character's style at a time; here a piece at a time.
 bool PressOnLongLine(Fl_Text_Display& view);

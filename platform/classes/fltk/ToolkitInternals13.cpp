@@ -310,6 +310,9 @@ struct TextViewMembers : Fl_Text_Display {
     }
     static int& HorizontalOffset(Fl_Text_Display& view) { return view.*&TextViewMembers::mHorizOffset; }
     static int HorizontalOffset(const Fl_Text_Display& view) { return view.*&TextViewMembers::mHorizOffset; }
+    // Where scroll() asks the view to go when it next lays itself out.
+    static int& TopLineAsked(Fl_Text_Display& view) { return view.*&TextViewMembers::mTopLineNumHint; }
+    static int& HorizontalOffsetAsked(Fl_Text_Display& view) { return view.*&TextViewMembers::mHorizOffsetHint; }
     static int LineHeight(const Fl_Text_Display& view) { return view.*&TextViewMembers::mMaxsize; }
     static int CaretShown(const Fl_Text_Display& view) { return view.*&TextViewMembers::mCursorOn; }
     static int CaretStyle(const Fl_Text_Display& view) { return view.*&TextViewMembers::mCursorStyle; }
@@ -659,8 +662,8 @@ int LongestVisibleLine(const Fl_Text_Display& view)
     return longest;
 }
 
-// Where the view scrolls sideways to keep the caret in view, as its own
-// does; false when it would scroll up or down, which is left to it.
+// Where the view scrolls sideways from `offset` to keep the caret in view,
+// as its own does; false when it would scroll up or down, left to it.
 bool CaretInViewSideways(const Fl_Text_Display& view, int& offset)
 {
     const int line = VisibleLineOf(view, view.insert_position());
@@ -670,6 +673,7 @@ bool CaretInViewSideways(const Fl_Text_Display& view, int& offset)
         return false;
     int x = 0, y = 0;
     CaretPlace(view, view.insert_position(), x, y);
+    x += TextViewMembers::HorizontalOffset(view) - offset;
     int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
     TextViewMembers::TextArea(view, areaX, areaY, areaW, areaH);
     if (x > areaX + areaW)
@@ -684,10 +688,11 @@ bool CaretInViewSideways(const Fl_Text_Display& view, int& offset)
 void ViewLayout::Resize(Fl_Text_Display& view, int x, int y, int w, int h)
 {
     const bool sameSize = x == view.x() && y == view.y() && w == view.w() && h == view.h();
-    if (sameSize && newlines_ == TextViewMembers::Newlines(view) && LongLineInView(view)) {
+    if (sameSize && newlines_ == TextViewMembers::Newlines(view) &&
+        TextViewMembers::TopLineAsked(view) == TextViewMembers::TopLine(view) && LongLineInView(view)) {
         fl_font(view.textfont(), view.textsize());
         int& offset = TextViewMembers::HorizontalOffset(view);
-        int wanted = offset;
+        int wanted = TextViewMembers::HorizontalOffsetAsked(view); // as scroll() asked, or where the view is
         if (!TextViewMembers::CaretToBeShown(view) || CaretInViewSideways(view, wanted)) {
             TextViewMembers::CaretToBeShown(view) = 0;
             if (wanted > 0) {
@@ -700,6 +705,7 @@ void ViewLayout::Resize(Fl_Text_Display& view, int x, int y, int w, int h)
                 offset = wanted;
                 view.redraw();
             }
+            TextViewMembers::HorizontalOffsetAsked(view) = offset;
             return;
         }
     }
@@ -709,11 +715,11 @@ void ViewLayout::Resize(Fl_Text_Display& view, int x, int y, int w, int h)
 
 namespace {
 
-// The character boundary nearest to `x` (in the window) on a line of
-// `length` bytes from `start`, as the view finds it: within the character
-// under `x`, its far side when that is strictly nearer. Measured a piece at
-// a time up to the character, then a character at a time.
-int BoundaryNearest(const Fl_Text_Display& view, int start, int length, int x)
+// Where a press at `x` (in the window) puts the caret on a line of
+// `length` bytes from `start`, as the view puts it: before the character
+// (or tab) under `x`, at the line's end past it. Measured a piece at a time
+// up to that character, then a character at a time.
+int CaretPlaceAt(const Fl_Text_Display& view, int start, int length, int x)
 {
     int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
     TextViewMembers::TextArea(view, areaX, areaY, areaW, areaH);
@@ -725,7 +731,7 @@ int BoundaryNearest(const Fl_Text_Display& view, int start, int length, int x)
         if (run.x + run.wide <= target)
             return true;
         if (run.tab) {
-            found = run.x + run.wide / 2 < target ? run.to : run.from;
+            found = run.from;
             return false;
         }
         int at = run.x;
@@ -742,7 +748,7 @@ int BoundaryNearest(const Fl_Text_Display& view, int start, int length, int x)
             const int next = std::min(run.to, i + std::max(1, fl_utf8len1(text[i])));
             const int wide = static_cast<int>(fl_width(text + i, next - i));
             if (at + wide > target) {
-                found = at + wide - target < target - at ? next : i;
+                found = i;
                 break;
             }
             at += wide;
@@ -770,7 +776,7 @@ bool PressOnLongLine(Fl_Text_Display& view)
     if (length <= longLineBytes)
         return false;
     fl_font(view.textfont(), view.textsize());
-    const int position = start + BoundaryNearest(view, start, length, Fl::event_x());
+    const int position = start + CaretPlaceAt(view, start, length, Fl::event_x());
     // What the view's own press does, with no selection to extend.
     if (view.active_r() && view.window())
         view.window()->cursor(FL_CURSOR_INSERT);
