@@ -693,7 +693,9 @@ void ViewLayout::Resize(Fl_Text_Display& view, int x, int y, int w, int h)
         fl_font(view.textfont(), view.textsize());
         int& offset = TextViewMembers::HorizontalOffset(view);
         int wanted = TextViewMembers::HorizontalOffsetAsked(view); // as scroll() asked, or where the view is
-        if (!TextViewMembers::CaretToBeShown(view) || CaretInViewSideways(view, wanted)) {
+        // A new font's line height is the view's to lay out.
+        const bool sameFont = fl_height() == TextViewMembers::LineHeight(view);
+        if (sameFont && (!TextViewMembers::CaretToBeShown(view) || CaretInViewSideways(view, wanted))) {
             TextViewMembers::CaretToBeShown(view) = 0;
             if (wanted > 0) {
                 int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
@@ -786,6 +788,7 @@ bool PressOnLongLine(Fl_Text_Display& view)
     }
     TextViewMembers::DragType(view) = Fl_Text_Display::DRAG_CHAR;
     TextViewMembers::DragStart(view) = position;
+    TextViewMembers::Dragging(view) = 1; // a drag past the text area goes on selecting
     view.buffer()->unselect();
     view.insert_position(position);
     view.show_insert_position();
