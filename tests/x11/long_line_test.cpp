@@ -197,12 +197,13 @@ std::vector<unsigned long> Pixels(unsigned long window)
 }
 
 // What the user sees and gets from a line shown from its start: the memo
-// with the caret there, with a selection across tabs, and where clicks put
-// the caret, found by typing there.
+// with the caret there, with a selection across tabs (and with the keyboard
+// gone to the button), and where clicks put the caret, found by typing there.
 struct Seen {
     std::vector<unsigned long> atStart;
     std::vector<unsigned long> selected;
-    std::vector<std::size_t> clicked;
+    std::vector<unsigned long> selectedUnfocused;
+    std::vector<std::size_t> clicked; // the first click gives the memo the keyboard back
 };
 
 // A line well past the length from which the memo draws it and finds the
@@ -237,6 +238,9 @@ TEST_F(LongLineTest, LooksAndAnswersFromItsStartAsTheSameLineCutShort)
             x.Key("Right", XDriver::kShift);
         HandleInputSentSoFar(x);
         seen.selected = Pixels(window_);
+        x.Key("Tab"); // the keyboard to the button: the selection drawn as one without it
+        HandleInputSentSoFar(x);
+        seen.selectedUnfocused = Pixels(window_);
         for (const int at : clicks) {
             ClickAt(at, memo.top + 8);
             x.Key("q"); // a letter the line does not have
@@ -256,6 +260,9 @@ TEST_F(LongLineTest, LooksAndAnswersFromItsStartAsTheSameLineCutShort)
     const Seen whole = see(longLine);
     EXPECT_TRUE(whole.atStart == cutShort.atStart) << "the caret at the start drawn otherwise";
     EXPECT_TRUE(whole.selected == cutShort.selected) << "the selection drawn otherwise";
+    EXPECT_TRUE(whole.selectedUnfocused == cutShort.selectedUnfocused)
+        << "the selection drawn otherwise without the keyboard";
+    EXPECT_NE(cutShort.selected, cutShort.selectedUnfocused) << "the keyboard's leaving not seen";
     EXPECT_EQ(whole.clicked, cutShort.clicked);
     EXPECT_NE(cutShort.atStart, cutShort.selected) << "the selection not seen";
 }
