@@ -5,9 +5,11 @@
 // options, the display handed over, long text drawn in pieces and measured
 // from kept advances by a driver of our own (which hands each piece past
 // ASCII, with the toolkit's current Xft font, to x11/FontFallback for the
-// characters that font lacks), the growing buffer, the view, the input
-// method's spot, the selection window. Does not: make X requests; it reads
-// two of the toolkit's X variables.
+// characters that font lacks), the growing buffer, the view (and, with a
+// long line in view, its drawing, its layout after edits and caret moves,
+// and a plain click, done by the memo from the view's protected state), the
+// input method's spot, the selection window. Does not: make X requests; it
+// reads two of the toolkit's X variables.
 
 #include "ToolkitInternals.h"
 #include "x11/FontFallback.h"
