@@ -302,8 +302,10 @@ int main(int argc, char** argv)
     // Large blocks mapped and given back when freed, so that resident memory
     // follows what is held.
     mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-    // A smaller largest line, to look at a toolkit that would take hours on the largest.
+    // A smaller largest line, to look at a toolkit that would take hours on the largest;
+    // "long-lines-only" after it leaves out the many lines and the memory.
     const std::size_t longest = argc > 1 ? std::stoul(argv[1]) : 1000000;
+    const bool longLinesOnly = argc > 2 && std::string(argv[2]) == "long-lines-only";
     XDriver x;
     if (!ShowMainWindow(x))
         return 1;
@@ -327,6 +329,10 @@ int main(int argc, char** argv)
             lengths.push_back(length);
     Measure("characters", lengths, LongLine, LongLineActions, program, floor, yardstick,
             *editor, x, *window);
+    if (longLinesOnly) {
+        CloseMainWindow();
+        return 0;
+    }
     Measure("lines", {1, 10000, 100000, 800000}, Lines, ManyLinesActions, program, floor, yardstick, *editor, x,
             *window);
 

@@ -7,6 +7,7 @@
 #include "XScreen.h"
 #include "classes/Application.h"
 
+#include <FL/x.H>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -168,5 +171,100 @@ INSTANTIATE_TEST_SUITE_P(Lengths, PutLongLineTest, testing::Values(std::size_t{2
                          [](const testing::TestParamInfo<std::size_t>& info) {
                              return "Characters" + std::to_string(info.param);
                          });
+
+// Handles the input sent so far and draws what it changed: once the server
+// has taken the input (a round trip on the driver's connection), a round
+// trip on the program's own brings in every event it made of it; what they
+// changed is drawn as the loop next goes round.
+void HandleInputSentSoFar(const XDriver& x)
+{
+    x.Sync();
+    XSync(fl_display, False);
+    Application->ProcessMessages();
+    Application->ProcessMessages();
+}
+
+// The memo's text area, pixel by pixel.
+std::vector<unsigned long> Pixels(unsigned long window)
+{
+    const Snapshot shot(window);
+    const XDriver::Rect area = Memo1TextArea();
+    std::vector<unsigned long> pixels;
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x)
+            pixels.push_back(shot.Valid() ? shot.Rgb(x, y) : 0);
+    return pixels;
+}
+
+// What the user sees and gets from a line shown from its start: the memo
+// with the caret there, with a selection across tabs (and with the keyboard
+// gone to the button), and where clicks put the caret, found by typing there.
+struct Seen {
+    std::vector<unsigned long> atStart;
+    std::vector<unsigned long> selected;
+    std::vector<unsigned long> selectedUnfocused;
+    std::vector<std::size_t> clicked; // the first click gives the memo the keyboard back
+};
+
+// A line well past the length from which the memo draws it and finds the
+// place of a click itself (FLTK 1.3), and the same line cut short, which
+// the toolkit's view draws: from the line's start, where both show the same
+// characters (tabs, letters of two and three bytes), they look and answer
+// alike.
+TEST_F(LongLineTest, LooksAndAnswersFromItsStartAsTheSameLineCutShort)
+{
+    std::string head;
+    while (head.size() < 600)
+        head += "ab\tcd \t\tZ\xC3\xA9\xE2\x82\xAC wide WW and narrow il, ";
+    const std::string shortLine = head + std::string(400, 'Z');
+    const std::string longLine = head + std::string(100'000, 'Z');
+    const Box memo = DescribedBounds("Memo1");
+    // Every few pixels across letters and tabs, and further on.
+    std::vector<int> clicks;
+    for (int at = 3; at < 200; at += 5)
+        clicks.push_back(memo.left + at);
+    clicks.push_back(memo.left + memo.width / 2);
+    clicks.push_back(memo.Right() - 20);
+    auto see = [&](const std::string& line) {
+        Seen seen;
+        Form1->Memo1->Lines->SetText(AnsiString(line));
+        std::string expected = line + "\n";
+        EXPECT_TRUE(ClickIntoMemo1());
+        x.Key("End", XDriver::kControl); // the view scrolled away, and back
+        x.Key("Home", XDriver::kControl);
+        HandleInputSentSoFar(x);
+        seen.atStart = Pixels(window_);
+        for (int i = 0; i < 9; ++i)
+            x.Key("Right", XDriver::kShift);
+        HandleInputSentSoFar(x);
+        seen.selected = Pixels(window_);
+        x.Key("Tab"); // the keyboard to the button: the selection drawn as one without it
+        HandleInputSentSoFar(x);
+        seen.selectedUnfocused = Pixels(window_);
+        for (const int at : clicks) {
+            ClickAt(at, memo.top + 8);
+            x.Key("q"); // a letter the line does not have
+            expected += 'q';
+            EXPECT_TRUE(WaitForMemoLength(expected.size()));
+            const std::size_t place = MemoText().find('q');
+            seen.clicked.push_back(place);
+            if (place == std::string::npos)
+                break;
+            x.Key("BackSpace");
+            expected.pop_back();
+            EXPECT_TRUE(WaitForMemoLength(expected.size()));
+        }
+        return seen;
+    };
+    const Seen cutShort = see(shortLine);
+    const Seen whole = see(longLine);
+    EXPECT_TRUE(whole.atStart == cutShort.atStart) << "the caret at the start drawn otherwise";
+    EXPECT_TRUE(whole.selected == cutShort.selected) << "the selection drawn otherwise";
+    EXPECT_TRUE(whole.selectedUnfocused == cutShort.selectedUnfocused)
+        << "the selection drawn otherwise without the keyboard";
+    EXPECT_NE(cutShort.selected, cutShort.selectedUnfocused) << "the keyboard's leaving not seen";
+    EXPECT_EQ(whole.clicked, cutShort.clicked);
+    EXPECT_NE(cutShort.atStart, cutShort.selected) << "the selection not seen";
+}
 
 } // namespace

@@ -84,6 +84,8 @@ public:
             OpenMemoContextMenu(*this, place, UndoAvailable(*buffer(), userEdited_));
             return 1;
         }
+        if (event == FL_PUSH && PressOnLongLine(*this))
+            return 1;
         if (event == FL_PUSH)
             TakePressInTextMargin(*this);
         if (event == FL_PUSH || event == FL_DRAG || event == FL_RELEASE || event == FL_DND_DRAG ||
@@ -131,9 +133,12 @@ public:
             scrollToEnd_ = false;
             ScrollToLastLine(*this);
         }
-        Fl_Text_Editor::draw();
+        if (!DrawViewWithLongLines(*this))
+            Fl_Text_Editor::draw();
         TellInputMethodWhereTheCaretIs(*this);
     }
+
+    void resize(int x, int y, int w, int h) override { layout_.Resize(*this, x, y, w, h); }
 
 private:
     // Text the user brings in goes in as their typing would: undoable,
@@ -281,6 +286,7 @@ private:
     TextPieces pieces_{*this, buffer_}; // long lines measured and drawn a piece at a time
     bool scrollToEnd_ = false;
     bool userEdited_ = false;
+    ViewLayout layout_; // a long line in view kept from being measured whole at every edit
 };
 
 class FltkMemoPeer final : public FltkControl<backend::MemoPeer, MemoEditor> {

@@ -101,6 +101,36 @@ private:
 // first line the top one, for a short text), leaving the caret where it is.
 void ScrollToLastLine(Fl_Text_Display& view);
 
+// Lines too long for the view to go through character by character at
+// every action (FLTK 1.3's asks each character's style whenever it draws,
+// measures or keeps the caret in view): with one in view, the memo draws
+// the view itself, measuring only what shows, and keeps the caret in view
+// measuring only up to it. Each says whether it did; when not (no long line
+// in view, or FLTK 1.4) the view's own way is to be taken.
+bool DrawViewWithLongLines(Fl_Text_Display& view);
+// A plain press of the left button on a long line in view (no Shift, not
+// a double click), taken as the view's own press would be: the caret put
+// before the character under the mouse, the selection dropped,
+// ready to select by dragging. The view measures the line up to the mouse
+// a character's style at a time; here a piece at a time.
+bool PressOnLongLine(Fl_Text_Display& view);
+
+// The view lays itself out again, measuring every visible line more than
+// once, whenever it is resized: and it is resized to its own size after
+// every edit and to keep the caret in view. With a long line in view, such
+// a resize keeps the caret in view (when asked) and the sideways scroll
+// within the longest line, measuring only up to the caret and, if the
+// view has scrolled sideways, the visible lines once; anything else (a new
+// size, lines come or gone since the view last laid itself out, FLTK 1.4)
+// is the view's own.
+class ViewLayout {
+public:
+    void Resize(Fl_Text_Display& view, int x, int y, int w, int h);
+
+private:
+    int newlines_ = -1; // in the text when the view last laid itself out
+};
+
 // Drops the selection and puts the caret at the character boundary nearest
 // to the point (x, y), ending any selecting by dragging that the press there
 // began.

@@ -283,6 +283,22 @@ void TextPieces::Detach()
     state_ = nullptr;
 }
 
+// FLTK 1.4's view gets its long lines in pieces of style (TextPieces).
+bool DrawViewWithLongLines(Fl_Text_Display&)
+{
+    return false;
+}
+
+bool PressOnLongLine(Fl_Text_Display&)
+{
+    return false;
+}
+
+void ViewLayout::Resize(Fl_Text_Display& view, int x, int y, int w, int h)
+{
+    view.Fl_Text_Display::resize(x, y, w, h);
+}
+
 void ScrollToLastLine(Fl_Text_Display& view)
 {
     const int lines = TextViewMembers::Newlines(view) + 1; // newline count + the line after the last one
