@@ -296,6 +296,7 @@ bool PressOnLongLine(Fl_Text_Display&)
 
 void ViewLayout::Resize(Fl_Text_Display& view, int x, int y, int w, int h)
 {
+    newlines_ = -1; // nothing kept: the view lays itself out every time
     view.Fl_Text_Display::resize(x, y, w, h);
 }
 
