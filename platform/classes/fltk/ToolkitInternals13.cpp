@@ -316,7 +316,6 @@ struct TextViewMembers : Fl_Text_Display {
     // Where scroll() asks the view to go when it next lays itself out.
     static int& TopLineAsked(Fl_Text_Display& view) { return view.*&TextViewMembers::mTopLineNumHint; }
     static int& HorizontalOffsetAsked(Fl_Text_Display& view) { return view.*&TextViewMembers::mHorizOffsetHint; }
-    static int LineHeight(const Fl_Text_Display& view) { return view.*&TextViewMembers::mMaxsize; }
     static int CaretShown(const Fl_Text_Display& view) { return view.*&TextViewMembers::mCursorOn; }
     static int CaretStyle(const Fl_Text_Display& view) { return view.*&TextViewMembers::mCursorStyle; }
     static int& CaretOldY(Fl_Text_Display& view) { return view.*&TextViewMembers::mCursorOldY; }
