@@ -2,9 +2,10 @@
 // pointer, by Shift+F10 and the Menu key below the caret; each entry chosen
 // by its underlined letter (or the arrows and Enter) does what the keys do,
 // with the clipboard read and filled by another program; a greyed entry's
-// letter does nothing; Escape closes it with the text as it was. And a drag
-// that starts in the memo's left margin selects from the line's start, and a
-// press that comes before the memo has first been drawn lands on its text.
+// letter does nothing; Escape closes it with the text as it was. A drag
+// that starts in the memo's left margin selects from the line's start, a
+// press that comes before the memo has first been drawn lands on its text,
+// and after a click inside the selection Shift with a key selects again.
 //
 // The open menu runs the program's loop until it closes, so what the user
 // does while it is open is done from a thread of its own, with a connection
@@ -358,6 +359,85 @@ TEST_F(PressBeforeTheFirstDrawTest, GivesTheMemoTheKeyboard)
     x.Sync();
     EXPECT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
     EXPECT_EQ(MemoText(), "Memo1\n");
+}
+
+// --- Selecting again after a click inside the selection -------------------------
+// A press inside the selection may begin dragging the selected text away;
+// let go where it was pressed, it is a plain click: the selection goes and
+// the keys select from the caret again. Here the whole of a two-line text is
+// selected, clicked on its first line, and Shift with a key from the start
+// selects, as does Shift with a click; Ctrl+C copies that, and the typing
+// after it replaces it.
+
+struct ShiftKeyCase {
+    const char* name;
+    const char* key;
+    const char* selected; // from the text's start
+};
+
+void PrintTo(const ShiftKeyCase& shiftKey, std::ostream* out)
+{
+    *out << shiftKey.name;
+}
+
+class ClickInSelectionTest : public ContextMenuTest {
+protected:
+    static constexpr const char* kText = "Memo1\nline1\n";
+
+    // A second line typed, all selected by Ctrl+A, then a click at the first
+    // line's start: inside the selection, and where the caret then is.
+    void ClickInsideTheWholeTextSelected()
+    {
+        ASSERT_TRUE(ClickIntoMemo1());
+        x.Key("End", XDriver::kControl);
+        x.Key("Return");
+        for (const char* letter : {"l", "i", "n", "e", "1"})
+            x.Key(letter);
+        ASSERT_TRUE(PumpUntil([] { return MemoText() == kText; })) << "now: " << MemoText();
+        ClearSelection(SelectionOwner::Selection::Primary);
+        x.Key("a", XDriver::kControl);
+        ASSERT_TRUE(PumpUntil([] { return SelectionHasOwner(SelectionOwner::Selection::Primary); }));
+        ClickAt(Memo1TextArea().x + 1, OnMemo1sFirstLine().second);
+    }
+
+    // Ctrl+C, then a letter as the sentinel: it replaces what is selected,
+    // `selected` from the text's start, or goes in at the caret.
+    void ExpectSelectedFromTheStart(const std::string& selected)
+    {
+        ClearSelection(SelectionOwner::Selection::Clipboard);
+        x.Key("c", XDriver::kControl);
+        x.Key("q");
+        ASSERT_TRUE(PumpUntil([] { return MemoText() != kText; })) << "the typing never showed";
+        EXPECT_EQ(MemoText(), "q" + std::string(kText).substr(selected.size()));
+        EXPECT_EQ(Clipboard(), selected);
+    }
+};
+
+class ClickInSelectionThenShiftKeyTest : public ClickInSelectionTest,
+                                         public testing::WithParamInterface<ShiftKeyCase> {};
+
+TEST_P(ClickInSelectionThenShiftKeyTest, SelectsFromTheCaret)
+{
+    ASSERT_NO_FATAL_FAILURE(ClickInsideTheWholeTextSelected());
+    x.Key("Home", XDriver::kControl);
+    x.Key(GetParam().key, XDriver::kShift);
+    ExpectSelectedFromTheStart(GetParam().selected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ClickInSelectionThenShiftKeyTest,
+                         testing::Values(ShiftKeyCase{"End", "End", "Memo1"}, ShiftKeyCase{"Right", "Right", "M"},
+                                         ShiftKeyCase{"Down", "Down", "Memo1\n"}),
+                         [](const testing::TestParamInfo<ShiftKeyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ClickInSelectionTest, ShiftWithAClickSelectsFromWhereItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(ClickInsideTheWholeTextSelected());
+    const Box memo = DescribedBounds("Memo1");
+    const int firstLineY = OnMemo1sFirstLine().second;
+    x.KeyDown("Shift_L");
+    ClickAt(memo.left + memo.width - 8, firstLineY + 2 * (firstLineY - memo.top)); // past the second line's end
+    x.KeyUp("Shift_L");
+    ExpectSelectedFromTheStart("Memo1\nline1");
 }
 
 } // namespace

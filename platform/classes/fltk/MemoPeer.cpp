@@ -84,6 +84,8 @@ public:
             OpenMemoContextMenu(*this, place, UndoAvailable(*buffer(), userEdited_));
             return 1;
         }
+        if (event == FL_PUSH || (event == FL_KEYBOARD && !Fl::event_state(FL_BUTTONS)))
+            EndTextDragNotBegun(*this);
         if (event == FL_PUSH && PressOnLongLine(*this))
             return 1;
         if (event == FL_PUSH)
@@ -91,7 +93,10 @@ public:
         if (event == FL_PUSH || event == FL_DRAG || event == FL_RELEASE || event == FL_DND_DRAG ||
             event == FL_DND_RELEASE) {
             const PositionSearch search; // the character under the mouse found at a line's length's cost
-            return Fl_Text_Editor::handle(event);
+            const int taken = Fl_Text_Editor::handle(event);
+            if (event == FL_RELEASE)
+                EndTextDragNotBegun(*this);
+            return taken;
         }
         return Fl_Text_Editor::handle(event);
     }

@@ -143,6 +143,15 @@ void PlaceCaretAt(Fl_Text_Display& view, int x, int y);
 // press as the current event, before the view handles it.
 void TakePressInTextMargin(Fl_Text_Display& view);
 
+// A press inside the selection may be the start of dragging the selected
+// text away. Let go where it was pressed, FLTK 1.3's view takes it as a
+// click (the selection dropped, the caret put there) but stays marked as
+// about to drag text, and until the next drag neither Shift with a key nor
+// Shift with a click selects. Ends such a mark: called after the view has
+// taken a release, and before a press or, with no button held, a key. FLTK
+// 1.4's view ends it itself.
+void EndTextDragNotBegun(Fl_Text_Display& view);
+
 // Whether an undo would change the text now. FLTK 1.4 keeps its history and
 // says; FLTK 1.3 keeps the last edit out of reach, and has one to undo (or,
 // undone, to redo) once the user has edited: `userEdited` says so.

@@ -810,6 +810,17 @@ void TakePressInTextMargin(Fl_Text_Display& view)
     TextViewMembers::Dragging(view) = 1;
 }
 
+// The view's release is done with a click inside the selection before it
+// comes to clearing the mark; and its Shift with a key or a click extends
+// the selection only when the mark is a character drag's.
+void EndTextDragNotBegun(Fl_Text_Display& view)
+{
+    if (TextViewMembers::DragType(view) != Fl_Text_Display::DRAG_START_DND)
+        return;
+    TextViewMembers::DragType(view) = Fl_Text_Display::DRAG_CHAR;
+    TextViewMembers::Dragging(view) = 0;
+}
+
 bool UndoAvailable(const Fl_Text_Buffer&, bool userEdited)
 {
     return userEdited;

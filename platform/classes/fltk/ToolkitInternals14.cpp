@@ -338,6 +338,8 @@ void TakePressInTextMargin(Fl_Text_Display& view)
     TextViewMembers::Dragging(view) = 1;
 }
 
+void EndTextDragNotBegun(Fl_Text_Display&) {}
+
 bool UndoAvailable(const Fl_Text_Buffer& buffer, bool /*userEdited*/)
 {
     return buffer.can_undo();
