@@ -3,7 +3,8 @@
 // by its underlined letter (or the arrows and Enter) does what the keys do,
 // with the clipboard read and filled by another program; a greyed entry's
 // letter does nothing; Escape closes it with the text as it was. And a drag
-// that starts in the memo's left margin selects from the line's start.
+// that starts in the memo's left margin selects from the line's start, and a
+// press that comes before the memo has first been drawn lands on its text.
 //
 // The open menu runs the program's loop until it closes, so what the user
 // does while it is open is done from a thread of its own, with a connection
@@ -334,5 +335,29 @@ TEST_P(LeftMarginDragTest, SelectsTheLineFromItsStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(PixelsInside, LeftMarginDragTest, testing::Values(1, 2, 3, 4));
+
+// --- A press before the first draw -----------------------------------------------
+// A click the moment the window is on the screen, queued before the program
+// has drawn anything (as on a busy machine, or while an input method is
+// joined to the window): the memo has not laid itself out yet, and the press
+// gives it the keyboard all the same, the text as it was.
+
+class PressBeforeTheFirstDrawTest : public MainFormTest<> {
+protected:
+    XDriver x;
+};
+
+TEST_F(PressBeforeTheFirstDrawTest, GivesTheMemoTheKeyboard)
+{
+    OpenMainForm(); // shown, and the program's loop not yet turned
+    const auto window = x.WaitForWindow("Form1", 30s);
+    ASSERT_TRUE(window);
+    const auto at = x.Geometry(*window);
+    const auto [memoX, memoY] = OnMemo1sFirstLine();
+    x.MoveAndClick(at.x + memoX, at.y + memoY);
+    x.Sync();
+    EXPECT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+    EXPECT_EQ(MemoText(), "Memo1\n");
+}
 
 } // namespace

@@ -297,6 +297,7 @@ struct TextViewMembers : Fl_Text_Display {
     static int& DragType(Fl_Text_Display& view) { return view.*&TextViewMembers::dragType; }
     static int& DragStart(Fl_Text_Display& view) { return view.*&TextViewMembers::dragPos; }
     static int& Dragging(Fl_Text_Display& view) { return view.*&TextViewMembers::dragging; }
+    static int LineHeight(const Fl_Text_Display& view) { return view.*&TextViewMembers::mMaxsize; }
     static bool InTextArea(const Fl_Text_Display& view, int x, int y)
     {
         const auto& area = view.*&TextViewMembers::text_area;
@@ -801,9 +802,11 @@ bool PressOnLongLine(Fl_Text_Display& view)
 // The view takes a press outside its text area only while it is dragging:
 // marked so, the press goes on as one on the text, and ends the drag as
 // every press does when the button is let go.
+// A view not yet laid out (no line height) leaves the press to the
+// toolkit: taken as one on the text, it would divide by that height.
 void TakePressInTextMargin(Fl_Text_Display& view)
 {
-    if (Fl::event_button() != FL_LEFT_MOUSE || !Fl::event_inside(&view) ||
+    if (Fl::event_button() != FL_LEFT_MOUSE || !Fl::event_inside(&view) || TextViewMembers::LineHeight(view) <= 0 ||
         TextViewMembers::InTextArea(view, Fl::event_x(), Fl::event_y()))
         return;
     TextViewMembers::Dragging(view) = 1;

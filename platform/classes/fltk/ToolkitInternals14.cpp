@@ -79,6 +79,8 @@ struct TextViewMembers : Fl_Text_Display {
     static int TopLine(const Fl_Text_Display& view) { return view.*&TextViewMembers::mTopLineNum; }
     static int& DragType(Fl_Text_Display& view) { return view.*&TextViewMembers::dragType; }
     static int& Dragging(Fl_Text_Display& view) { return view.*&TextViewMembers::dragging; }
+    static bool NeedsLayout(const Fl_Text_Display& view) { return view.*&TextViewMembers::display_needs_recalc_; }
+    static int LineHeight(const Fl_Text_Display& view) { return view.*&TextViewMembers::mMaxsize; }
     static bool InTextArea(const Fl_Text_Display& view, int x, int y)
     {
         const auto& area = view.*&TextViewMembers::text_area;
@@ -319,10 +321,19 @@ void PlaceCaretAt(Fl_Text_Display& view, int x, int y)
 // The view takes a press outside its text area only while it is dragging:
 // marked so, the press goes on as one on the text, and ends the drag as
 // every press does when the button is let go.
+// The view lays itself out when it is first drawn: until then its text area
+// is empty and its line height nought, and a press it took as one on the
+// text would divide by that height. A press that comes first (a click the
+// moment the window is shown, on a busy machine or while an input method
+// is being joined to the window) lays the view out now, and lands on the
+// text it was made on.
 void TakePressInTextMargin(Fl_Text_Display& view)
 {
-    if (Fl::event_button() != FL_LEFT_MOUSE || !Fl::event_inside(&view) ||
-        TextViewMembers::InTextArea(view, Fl::event_x(), Fl::event_y()))
+    if (Fl::event_button() != FL_LEFT_MOUSE || !Fl::event_inside(&view))
+        return;
+    if (TextViewMembers::NeedsLayout(view))
+        view.recalc_display();
+    if (TextViewMembers::LineHeight(view) <= 0 || TextViewMembers::InTextArea(view, Fl::event_x(), Fl::event_y()))
         return;
     TextViewMembers::Dragging(view) = 1;
 }
