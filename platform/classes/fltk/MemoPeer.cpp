@@ -145,8 +145,9 @@ public:
 
 private:
     // The text the input method is composing, at the caret in the memo's
-    // own font and colours, underlined, over what follows the caret on its
-    // line: the committed text then takes its place, drawn the same.
+    // own font and colours, over what follows the caret on its line, and
+    // underlined at the foot of the line: the committed text then takes its
+    // place, drawn the same.
     void DrawPreedit()
     {
         const std::string& text = PreeditText();
@@ -163,7 +164,7 @@ private:
         fl_rectf(x, y, width + 2, fl_height());
         fl_color(textcolor());
         fl_draw(text.c_str(), static_cast<int>(text.size()), x, baseline);
-        fl_line(x, baseline + 1, x + width - 1, baseline + 1);
+        fl_line(x, y + fl_height() - 1, x + width - 1, y + fl_height() - 1);
         fl_pop_clip();
     }
 
