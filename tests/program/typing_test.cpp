@@ -171,6 +171,19 @@ std::optional<std::string> TypedIntoTheMemo(const std::vector<Key>& keys, const 
         return std::nullopt;
     x.Key("End", XDriver::kControl);
     TypeKeys(x, keys);
+    // An input method server hands the memo what it converted over its own
+    // connection, in its own time, while a click reaches the program at
+    // once: a click on Button1 before the text arrives would move the
+    // keyboard there and take the text with it. The keys after the typing
+    // go through the server in turn, so the memo holds the text once a copy
+    // of it shows more than "Memo1" (or after a while, when nothing came).
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        ClearSelection(Selection::Clipboard);
+        x.Key("a", XDriver::kControl);
+        x.Key("c", XDriver::kControl);
+        if (const auto copied = CopiedText(1s); copied && *copied != "Memo1")
+            break;
+    }
     const Box button = DescribedBounds("Button1");
     x.MoveAndClick(at.x + button.MiddleX(), at.y + button.MiddleY());
     x.MoveAndClick(at.x + memoX, at.y + memoY);
