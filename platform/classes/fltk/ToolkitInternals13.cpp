@@ -8,8 +8,9 @@
 // characters that font lacks), the growing buffer, the view (and, with a
 // long line in view, its drawing, its layout after edits and caret moves,
 // and a plain click, done by the memo from the view's protected state), the
-// input method's spot, the selection window. Does not: make X requests; it
-// reads two of the toolkit's X variables.
+// input method's spot and input context, the selection window. Does not:
+// make X requests; it reads two of the toolkit's X variables and lends out
+// a third (its input context).
 
 #include "ToolkitInternals.h"
 #include "x11/FontFallback.h"

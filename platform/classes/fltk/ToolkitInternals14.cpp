@@ -5,8 +5,8 @@
 // private and protected members and its internal X declarations: the
 // options, the display handed over, long lines in pieces through the view's
 // styles, scaling, the growing buffer, the view, redo and the selection
-// window. Does not: make X requests; it reads one of the toolkit's X
-// variables. Nor a drawing driver of our own: the toolkit's drivers are no
+// window, the X input context. Does not: make X requests; it reads one of
+// the toolkit's X variables and lends out another (its input context). Nor a drawing driver of our own: the toolkit's drivers are no
 // longer public.
 
 #include "ToolkitInternals.h"
