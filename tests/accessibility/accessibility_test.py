@@ -21,6 +21,8 @@ import tempfile
 import time
 import unittest
 import warnings
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import shared_checks  # noqa: E402  (what the Python suites share)
 
 # pyatspi calls parts of its own library that are deprecated: not ours to report.
 warnings.simplefilter("ignore", DeprecationWarning)
@@ -80,31 +82,8 @@ def read_form(path):
     return objects[0], sorted(objects[1:], key=lambda o: o["tab"])
 
 
-def read_bounds(path):
-    """Left, Top, Width and Height of each control in the description."""
-    bounds, name = {}, None
-    with open(path, encoding="latin-1") as description:
-        for line in description.read().splitlines():
-            line = line.strip()
-            m = re.match(r"object (\w+): \w+$", line)
-            if m:
-                name = m.group(1)
-                bounds[name] = [0, 0, 0, 0]
-                continue
-            m = re.match(r"(Left|Top|Width|Height) = (-?\d+)$", line)
-            if m and name is not None:
-                bounds[name][["Left", "Top", "Width", "Height"].index(m.group(1))] = int(m.group(2))
-    return bounds
 
 
-def expected_lines():
-    """Leaves 1 to 8 as someone else's code reads them on our processor."""
-    lines = []
-    for leaf in range(1, 9):
-        eax, ebx, ecx, edx = subprocess.run([CPUID_READING, str(CPU), str(leaf), "0"], check=True,
-                                            capture_output=True, text=True).stdout.split()
-        lines.append((eax + ebx + edx + ecx).upper())
-    return lines
 
 
 def start_program(program=PROGRAM):
@@ -181,7 +160,7 @@ class BusGoes(unittest.TestCase):
 
     def test_the_window_goes_on_after_its_bus_has_gone(self):
         form, controls = read_form(FORM)
-        bounds = read_bounds(FORM)
+        bounds = shared_checks.read_bounds(FORM)
         helper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "with-a11y-bus.sh")
         # The bus lives as long as this shell waits for its input.
         bus = subprocess.Popen([helper, "sh", "-c", "echo up; read _"], stdin=subprocess.PIPE,
@@ -305,7 +284,7 @@ class ProgramWindow(Client):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.lines = expected_lines()
+        cls.lines = shared_checks.expected_lines(CPUID_READING, CPU)
 
     def setUp(self):
         self.start(PROGRAM)
@@ -343,7 +322,7 @@ class DenseScreen(ProgramWindow):
         super().setUp()
 
     def test_extents_are_the_screens_pixels(self):
-        bounds = read_bounds(FORM)
+        bounds = shared_checks.read_bounds(FORM)
         window = window_geometry(self.form["caption"])
         frame_box = self.frame.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
         self.assertEqual((frame_box.x, frame_box.y, frame_box.width, frame_box.height),

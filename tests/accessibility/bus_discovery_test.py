@@ -34,6 +34,8 @@ import tempfile
 import time
 import unittest
 import warnings
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import shared_checks  # noqa: E402  (what the Python suites share)
 
 warnings.simplefilter("ignore", DeprecationWarning)
 warnings.simplefilter("ignore", ImportWarning)
@@ -78,32 +80,8 @@ def read_form(path):
     return objects[0]["caption"], sorted(objects[1:], key=lambda o: o["tab"])
 
 
-def read_bounds(path):
-    """Left, Top, Width and Height of each control in the description, by class."""
-    bounds, kind = {}, None
-    with open(path, encoding="latin-1") as description:
-        for line in description.read().splitlines():
-            line = line.strip()
-            m = re.match(r"object \w+: (\w+)$", line)
-            if m:
-                kind = m.group(1)
-                bounds[kind] = [0, 0, 0, 0]
-                continue
-            m = re.match(r"(Left|Top|Width|Height) = (-?\d+)$", line)
-            if m and kind is not None:
-                bounds[kind][["Left", "Top", "Width", "Height"].index(m.group(1))] = int(m.group(2))
-    return bounds
 
 
-def wait_until(found, what, seconds=15):
-    deadline = time.monotonic() + seconds
-    while True:
-        value = found()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"no {what} after {seconds} s")
-        time.sleep(0.02)
 
 
 def without(env, *names):
@@ -174,7 +152,7 @@ class Session:
         process = subprocess.Popen([launcher, "--launch-immediately"], env=without(self.env, *unset),
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.test.addCleanup(self.end, process)
-        wait_until(self.bus_owned, "launcher on the session bus")
+        shared_checks.wait_until(self.bus_owned, "launcher on the session bus")
         reply = self.dbus("--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress")
         self.bus_address = re.search(r'string "(.*)"', reply).group(1)
         return self.bus_address
@@ -224,7 +202,7 @@ class Discovery(unittest.TestCase):
         """Clicks Button1 as the mouse does and waits for the memo to show
         at least `count` lines: whatever the program was told before, it has
         handled."""
-        bounds = read_bounds(FORM)
+        bounds = shared_checks.read_bounds(FORM, by="class")
         button, memo = bounds["TButton"], bounds["TMemo"]
         subprocess.run([XDRIVE, "click", self.caption, str(button[0] + button[2] // 2),
                         str(button[1] + button[3] // 2)], env=env, check=True)
@@ -277,11 +255,11 @@ class Discovery(unittest.TestCase):
     def assert_found_as_at_start(self, env):
         """The application, its window, button and memo as a reader finds them
         when the bus was there from the start; and they work."""
-        app = wait_until(self.pumped(self.find_application), "program on the bus")
-        frame = wait_until(self.pumped(lambda: next((c for c in app if c and c.name == self.caption), None)),
+        app = shared_checks.wait_until(self.pumped(self.find_application), "program on the bus")
+        frame = shared_checks.wait_until(self.pumped(lambda: next((c for c in app if c and c.name == self.caption), None)),
                            "frame")
         showing = self.pyatspi.STATE_SHOWING
-        wait_until(self.pumped(lambda: frame.getState().contains(showing)), "frame showing")
+        shared_checks.wait_until(self.pumped(lambda: frame.getState().contains(showing)), "frame showing")
         self.assertEqual(frame.getRole(), self.pyatspi.ROLE_FRAME)
         self.assertEqual(app.childCount, 1)
         roles = {"TButton": self.pyatspi.ROLE_PUSH_BUTTON, "TMemo": self.pyatspi.ROLE_TEXT}
@@ -293,18 +271,18 @@ class Discovery(unittest.TestCase):
             self.assertTrue(child.getState().contains(showing))
         # The window gives the focus to its first control, and the reader is told.
         first = frame.getChildAtIndex(0)
-        wait_until(self.pumped(lambda: first.getState().contains(self.pyatspi.STATE_FOCUSED)), "first control focused")
+        shared_checks.wait_until(self.pumped(lambda: first.getState().contains(self.pyatspi.STATE_FOCUSED)), "first control focused")
         before = memo.queryText().getText(0, -1).split("\n")
         self.assertEqual(before[0], "Memo1")
         # What happens from now on is announced: a key moves the focus, a click adds its lines.
         if self.keys_stay_in_the_window:
             subprocess.run([XDRIVE, "key", self.caption, "Tab"], env=env, check=True)
             second = frame.getChildAtIndex(1).getRoleName()
-            wait_until(self.pumped(lambda: [e for e in self.events
+            shared_checks.wait_until(self.pumped(lambda: [e for e in self.events
                                             if e[:2] == ("object:state-changed:focused", second) and e[2] == 1]),
                        f"focus on the {second} announced")
         self.assertTrue(button.queryAction().doAction(0))
-        wait_until(self.pumped(lambda: len([e for e in self.events if e[0] == "object:text-changed:insert"]) >= 8),
+        shared_checks.wait_until(self.pumped(lambda: len([e for e in self.events if e[0] == "object:text-changed:insert"]) >= 8),
                    "eight lines announced")
         lines = memo.queryText().getText(0, -1).split("\n")
         self.assertEqual(len(lines), len(before) + 8)
@@ -355,7 +333,7 @@ class LateScreenName(Discovery):
         self.click_and_see_lines(env, 2)
         self.assertFalse(self.module_loaded())
         self.session.start_launcher("WAYLAND_DISPLAY")
-        wait_until(lambda: root_bus_name(env) == self.session.bus_address, "bus named on the root window")
+        shared_checks.wait_until(lambda: root_bus_name(env) == self.session.bus_address, "bus named on the root window")
         self.reader()
         self.assert_found_as_at_start(env)
 

@@ -21,6 +21,8 @@ import tempfile
 import time
 import unittest
 import warnings
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import shared_checks  # noqa: E402  (what the Python suites share)
 
 warnings.simplefilter("ignore", DeprecationWarning)
 warnings.simplefilter("ignore", ImportWarning)
@@ -34,14 +36,6 @@ TITLE = "Form1"
 STEP_SECONDS = 15
 
 
-def expected_lines():
-    """Leaves 1 to 8 as someone else's code reads them on our processor."""
-    lines = []
-    for leaf in range(1, 9):
-        eax, ebx, ecx, edx = subprocess.run([CPUID_READING, str(CPU), str(leaf), "0"], check=True,
-                                            capture_output=True, text=True).stdout.split()
-        lines.append((eax + ebx + edx + ecx).upper())
-    return lines
 
 
 def spoken(utterance):
@@ -291,7 +285,7 @@ class OrcaReads(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.lines = expected_lines()
+        cls.lines = shared_checks.expected_lines(CPUID_READING, CPU)
         cls.ours = Session(["taskset", "-c", str(CPU), PROGRAM], cls.lines)
         cls.theirs = Session(["taskset", "-c", str(CPU), "/usr/bin/python3", REFERENCE, *cls.lines], cls.lines)
         failures = []

@@ -17,6 +17,13 @@ import sys
 import tempfile
 import time
 import unittest
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import shared_checks  # noqa: E402  (what the Python suites share)
+
+
+def wait_for(find, what, seconds=15):
+    return shared_checks.wait_until(find, what, seconds, interval=0.03)
+
 
 PROGRAM, FORM, CPUID_READING, XDRIVE = sys.argv[1:5]
 del sys.argv[1:5]
@@ -46,14 +53,6 @@ def read_form(path):
     return {o["class"]: o for o in objects[1:]} | {"form": objects[0]}
 
 
-def expected_lines():
-    """Leaves 1 to 8 as someone else's code reads them on our processor."""
-    lines = []
-    for leaf in range(1, 9):
-        eax, ebx, ecx, edx = subprocess.run([CPUID_READING, str(CPU), str(leaf), "0"], check=True,
-                                            capture_output=True, text=True).stdout.split()
-        lines.append((eax + ebx + edx + ecx).upper())
-    return lines
 
 
 # --- the compositor -----------------------------------------------------------
@@ -75,15 +74,6 @@ def views():
     return found
 
 
-def wait_for(find, what, seconds=15):
-    deadline = time.monotonic() + seconds
-    while True:
-        found = find()
-        if found:
-            return found
-        if time.monotonic() > deadline:
-            raise AssertionError(f"no {what} after {seconds} s")
-        time.sleep(0.03)
 
 
 def set_scale(scale):
@@ -342,7 +332,7 @@ class WaylandWindow(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.lines = expected_lines()
+        cls.lines = shared_checks.expected_lines(CPUID_READING, CPU)
         cls.form = read_form(FORM)
         cls.env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
         cls.pointer = Pointer()
