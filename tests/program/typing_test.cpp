@@ -161,14 +161,18 @@ std::optional<std::string> TypedIntoTheMemo(const std::vector<Key>& keys, const 
     XDriver x; // opened once the layout is set, so that its keysyms are the layout's
     ChildProcess program({CPUIDVIEW_PATH}, environment);
     const auto window = x.WaitForWindow("Form1", 30s);
-    if (!window)
+    if (!window) {
+        ADD_FAILURE() << "no window";
         return std::nullopt;
+    }
     if (focus == Focus::Given)
         x.Focus(*window);
     const auto at = x.Geometry(*window);
     const auto [memoX, memoY] = OnMemo1sFirstLine();
-    if (!ClickUntilTheMemoHasTheKeyboard(x, *window, [](const std::string& text) { return text == "Memo1"; }))
+    if (!ClickUntilTheMemoHasTheKeyboard(x, *window, [](const std::string& text) { return text == "Memo1"; })) {
+        ADD_FAILURE() << "the memo never had the keyboard";
         return std::nullopt;
+    }
     x.Key("End", XDriver::kControl);
     TypeKeys(x, keys);
     // An input method server hands the memo what it converted over its own
@@ -177,11 +181,13 @@ std::optional<std::string> TypedIntoTheMemo(const std::vector<Key>& keys, const 
     // keyboard there and take the text with it. The keys after the typing
     // go through the server in turn, so the memo holds the text once a copy
     // of it shows more than "Memo1" (or after a while, when nothing came).
+    std::optional<std::string> held;
     for (int attempt = 0; attempt < 20; ++attempt) {
         ClearSelection(Selection::Clipboard);
         x.Key("a", XDriver::kControl);
         x.Key("c", XDriver::kControl);
-        if (const auto copied = CopiedText(1s); copied && *copied != "Memo1")
+        held = CopiedText(1s);
+        if (held && *held != "Memo1")
             break;
     }
     const Box button = DescribedBounds("Button1");
@@ -191,8 +197,10 @@ std::optional<std::string> TypedIntoTheMemo(const std::vector<Key>& keys, const 
     x.Key("a", XDriver::kControl);
     x.Key("c", XDriver::kControl);
     const auto copied = CopiedText();
-    if (!copied)
+    if (!copied) {
+        ADD_FAILURE() << "no copy after the click; before it the memo held: " << held.value_or("(no copy)");
         return std::nullopt;
+    }
     std::string text = *copied;
     if (!text.empty() && text.back() == '\n')
         text.pop_back();
@@ -200,8 +208,10 @@ std::optional<std::string> TypedIntoTheMemo(const std::vector<Key>& keys, const 
     EXPECT_EQ(lines.size(), 9u) << "the memo holds:\n" << text;
     for (std::size_t i = 1; i < lines.size(); ++i)
         EXPECT_EQ(lines[i].find_first_not_of("0123456789ABCDEF"), std::string::npos) << "line " << i << ": " << lines[i];
-    if (lines.empty() || lines[0].rfind("Memo1", 0) != 0)
+    if (lines.empty() || lines[0].rfind("Memo1", 0) != 0) {
+        ADD_FAILURE() << "the memo holds:\n" << text;
         return std::nullopt;
+    }
     return lines[0].substr(5);
 }
 
