@@ -313,7 +313,6 @@ struct TextViewMembers : Fl_Text_Display {
     }
     static int& HorizontalOffset(Fl_Text_Display& view) { return view.*&TextViewMembers::mHorizOffset; }
     static int HorizontalOffset(const Fl_Text_Display& view) { return view.*&TextViewMembers::mHorizOffset; }
-    static int LineHeight(const Fl_Text_Display& view) { return view.*&TextViewMembers::mMaxsize; }
     // Where scroll() asks the view to go when it next lays itself out.
     static int& TopLineAsked(Fl_Text_Display& view) { return view.*&TextViewMembers::mTopLineNumHint; }
     static int& HorizontalOffsetAsked(Fl_Text_Display& view) { return view.*&TextViewMembers::mHorizOffsetHint; }
