@@ -34,6 +34,7 @@ import tempfile
 import time
 import unittest
 import warnings
+sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import shared_checks  # noqa: E402  (what the Python suites share)
 
