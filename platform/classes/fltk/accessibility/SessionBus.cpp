@@ -158,16 +158,18 @@ public:
     bool ReceiveLine(std::string& line)
     {
         line.clear();
-        std::string byte;
         while (line.size() < 512) {
-            if (!Receive(1, byte))
-                return false;
-            if (byte[0] == '\n') {
+            while (buffered_.empty())
+                if (!ReceiveMore())
+                    return false;
+            const char byte = buffered_.front();
+            buffered_.erase(0, 1);
+            if (byte == '\n') {
                 if (!line.empty() && line.back() == '\r')
                     line.pop_back();
                 return true;
             }
-            line += byte;
+            line.push_back(byte);
         }
         return false;
     }
