@@ -136,7 +136,8 @@ bool CaretInViewSideways(LongLineView& view, int& offset)
 
 // Where a press at `x` (in the window) puts the caret on a line of
 // `length` bytes from `start`, as the view puts it: within the run under
-// `x` as the toolkit line places it, at the line's end past it.
+// `x` as the toolkit line places it (on a tab, before it or at the nearer
+// side), at the line's end past it.
 int CaretPlaceAt(LongLineView& view, int start, int length, int x)
 {
     int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
@@ -148,7 +149,10 @@ int CaretPlaceAt(LongLineView& view, int start, int length, int x)
     WalkRuns(view, text, start, length, 0, 0, [&](const Run& run) {
         if (run.x + run.wide <= target)
             return true;
-        found = run.tab ? run.from : run.from + view.PlaceIn(text + run.from, run.to - run.from, target - run.x);
+        if (run.tab)
+            found = view.PressRoundsToNearest() && run.x + run.wide - target < target - run.x ? run.to : run.from;
+        else
+            found = run.from + view.PlaceIn(text + run.from, run.to - run.from, target - run.x);
         return false;
     });
     return found;

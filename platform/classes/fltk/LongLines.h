@@ -55,6 +55,9 @@ public:
     virtual int Width(const char* text, int n) = 0;
     // The bytes of a run before the caret a press `x` pixels into it puts there.
     virtual int PlaceIn(const char* text, int n, int x) = 0;
+    // Whether a press puts the caret at the boundary nearest to it (FLTK
+    // 1.4), or before the character under it (FLTK 1.3).
+    virtual bool PressRoundsToNearest() const = 0;
     // Draws a run with its baseline at `y`.
     virtual void Draw(const char* text, int n, int x, int y) = 0;
 

@@ -494,6 +494,7 @@ public:
     int RunEnd(const char*, int, int, int limit) override { return limit; }
     int Width(const char* text, int n) override { return static_cast<int>(fl_width(text, n)); }
     void Draw(const char* text, int n, int x, int y) override { fl_draw(text, n, x, y); }
+    bool PressRoundsToNearest() const override { return false; }
 
     // Before the character under `x`: measured a piece at a time up to that
     // character, then a character at a time.

@@ -445,6 +445,7 @@ public:
     int Width(const char* text, int n) override { return KeptWidths().Of(text, n); }
 
     void Draw(const char* text, int n, int x, int y) override { fl_draw(text, n, x, y); }
+    bool PressRoundsToNearest() const override { return true; }
 
     // The boundary nearest to `x` (a press puts the caret between
     // characters), found by halving over the run's shaped prefixes.
