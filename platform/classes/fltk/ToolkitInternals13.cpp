@@ -6,9 +6,10 @@
 // from kept advances by a driver of our own (which hands each piece past
 // ASCII, with the toolkit's current Xft font, to x11/FontFallback for the
 // characters that font lacks), the growing buffer, the view (and, with a
-// long line in view, its drawing, its layout after edits and caret moves,
-// and a plain click, done by the memo from the view's protected state), the
-// input method's spot, the selection window. Does not: make X requests; it
+// long line in view, what LongLines.cpp needs of it to draw it, lay it out
+// after edits and caret moves and take a plain click: its protected state
+// and its runs measured and drawn through the driver), the input method's
+// spot, the selection window. Does not: make X requests; it
 // reads two of the toolkit's X variables.
 
 #include "ToolkitInternals.h"
@@ -30,9 +31,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <cstdlib>
 #include <deque>
-#include <memory>
 #include <unordered_map>
 
 namespace fltk_backend {

@@ -4,10 +4,12 @@
 // Implements: what ToolkitInternals.h offers, through the toolkit's
 // private and protected members and its internal X declarations: the
 // options, the display handed over, long lines in pieces through the view's
-// styles, scaling, the growing buffer, the view, redo and the selection
-// window. Does not: make X requests; it reads one of the toolkit's X
-// variables. Nor a drawing driver of our own: the toolkit's drivers are no
-// longer public.
+// styles, scaling, the growing buffer, the view (and, with a long line in
+// view, what LongLines.cpp needs of it: its protected state, its runs cut
+// and measured as it cuts and measures them, each run's width kept), redo
+// and the selection window. Does not: make X requests; it reads one of the
+// toolkit's X variables. Nor a drawing driver of our own: the toolkit's
+// drivers are no longer public.
 
 #include "ToolkitInternals.h"
 #include "LongLines.h"
@@ -380,8 +382,9 @@ public:
     }
 
 private:
-    // A few lines of millions of characters, at a few fonts.
-    static constexpr std::size_t kMostKept = 1 << 20;
+    // Runs of a line of about 16 million characters (a few megabytes kept);
+    // past that they are measured afresh.
+    static constexpr std::size_t kMostKept = 1 << 16;
     std::unordered_map<std::size_t, int> widths_;
 };
 
