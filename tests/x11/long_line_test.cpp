@@ -7,6 +7,10 @@
 #include "XScreen.h"
 #include "classes/Application.h"
 
+#include <FL/Fl.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Text_Display.H>
+#include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <gtest/gtest.h>
 
@@ -295,6 +299,37 @@ TEST_F(LongLineTest, HomeAfterEndScrollsBackToTheLineStartExactly)
     HandleInputSentSoFar(x);
     EXPECT_TRUE(Pixels(window_) == before) << "the view not back where it was";
     Mark("0", expected, 0); // and the caret at its start
+}
+
+Fl_Text_Display* FindTextView(Fl_Widget* widget)
+{
+    if (auto* view = dynamic_cast<Fl_Text_Display*>(widget))
+        return view;
+    if (auto* group = widget->as_group())
+        for (int i = 0; i < group->children(); ++i)
+            if (auto* found = FindTextView(group->child(i)))
+                return found;
+    return nullptr;
+}
+
+// The program's lines after a long line the view shows, with the caret in
+// it: the view goes down to the last of them, which the memo's own way of
+// laying out a view with a long line in it leaves to the view.
+TEST_F(LongLineTest, TheProgramsLinesAfterALongLineInViewBringTheViewDownToThem)
+{
+    const std::string line(100'000, 'Z');
+    Form1->Memo1->Lines->SetText(AnsiString(line));
+    ASSERT_TRUE(ClickIntoMemo1());
+    x.Key("Home", XDriver::kControl);
+    HandleInputSentSoFar(x);
+    Fl_Text_Display* view = FindTextView(Fl::first_window());
+    ASSERT_NE(view, nullptr);
+    int px = 0, py = 0;
+    ASSERT_TRUE(view->position_to_xy(0, &px, &py)) << "the long line not in view to begin with";
+    ExpectAClickToFollow(line + "\n");
+    HandleInputSentSoFar(x);
+    EXPECT_TRUE(view->position_to_xy(view->buffer()->length(), &px, &py)) << "the last line not in view";
+    EXPECT_FALSE(view->position_to_xy(0, &px, &py)) << "the view still at the long line";
 }
 
 } // namespace

@@ -123,14 +123,17 @@ bool PressOnLongLine(Fl_Text_Display& view);
 // within the longest line, measuring only up to the caret and, if the
 // view has scrolled sideways, the visible lines once; anything else (a new
 // size, lines come or gone since the view last laid itself out) is the
-// view's own. FLTK 1.4's view also lays itself out as it draws, when asked
-// to: DrawViewWithLongLines does that the same way.
+// view's own. FLTK 1.4's view also lays itself out as it draws, when an
+// edit or a move asked it to: BeforeDrawing does that the same way (on
+// FLTK 1.3, nothing).
 class ViewLayout {
 public:
     void Resize(Fl_Text_Display& view, int x, int y, int w, int h);
+    void BeforeDrawing(Fl_Text_Display& view);
 
 private:
-    int newlines_ = -1; // in the text when the view last laid itself out
+    int newlines_ = -1; // in the text when the view last laid itself out (FLTK 1.3)
+    bool viewsOwnDue_ = true; // a new size, or none yet: the view's own layout is due (FLTK 1.4)
 };
 
 // Drops the selection and puts the caret at the character boundary nearest

@@ -539,6 +539,9 @@ void ViewLayout::Resize(Fl_Text_Display& view, int x, int y, int w, int h)
     newlines_ = TextViewMembers::Newlines(view);
 }
 
+// The view lays itself out only when it is resized.
+void ViewLayout::BeforeDrawing(Fl_Text_Display&) {}
+
 bool PressOnLongLine(Fl_Text_Display& view)
 {
     ViewInternals inside(view);

@@ -111,6 +111,8 @@ struct TextViewMembers : Fl_Text_Display {
     static int CaretShown(const Fl_Text_Display& view) { return view.*&TextViewMembers::mCursorOn; }
     static int& CaretOldY(Fl_Text_Display& view) { return view.*&TextViewMembers::mCursorOldY; }
     static int& CaretToBeShown(Fl_Text_Display& view) { return view.*&TextViewMembers::display_insert_position_hint; }
+    // Moves the visible lines' starts to a new top line, measuring nothing.
+    static void TopLineTo(Fl_Text_Display& view, int line) { (view.*&TextViewMembers::offset_line_starts)(line); }
     static bool& LayoutDue(Fl_Text_Display& view) { return view.*&TextViewMembers::display_needs_recalc_; }
     static const Fl_Text_Buffer* Styles(const Fl_Text_Display& view) { return view.*&TextViewMembers::mStyleBuffer; }
     static bool Unwrapped(const Fl_Text_Display& view)
@@ -489,14 +491,6 @@ private:
 bool DrawViewWithLongLines(Fl_Text_Display& view)
 {
     ViewInternals inside(view);
-    if (!long_lines::LongLineInView(inside))
-        return false;
-    // The view lays itself out as it draws, when an edit or a move asked it to.
-    if (TextViewMembers::LayoutDue(view)) {
-        TextViewMembers::LayoutDue(view) = false;
-        if (!long_lines::KeepLayout(inside))
-            view.recalc_display();
-    }
     return long_lines::DrawView(inside);
 }
 
@@ -506,15 +500,47 @@ bool PressOnLongLine(Fl_Text_Display& view)
     return long_lines::Press(inside);
 }
 
+// The view's resize only asks for a layout, which it does as it draws;
+// its modify callback keeps the visible lines' starts and the count of
+// lines itself, so lines come or gone leave a layout to the memo too.
 void ViewLayout::Resize(Fl_Text_Display& view, int x, int y, int w, int h)
 {
     const bool sameSize = x == view.x() && y == view.y() && w == view.w() && h == view.h();
     ViewInternals inside(view);
-    if (sameSize && newlines_ == TextViewMembers::Newlines(view) &&
-        TextViewMembers::TopLineAsked(view) == TextViewMembers::TopLine(view) && long_lines::KeepLayout(inside))
+    if (sameSize && !viewsOwnDue_ && TextViewMembers::TopLineAsked(view) == TextViewMembers::TopLine(view) &&
+        long_lines::KeepLayout(inside))
         return;
     view.Fl_Text_Display::resize(x, y, w, h);
-    newlines_ = TextViewMembers::Newlines(view);
+    if (!sameSize)
+        viewsOwnDue_ = true;
+}
+
+// With a long line in view, the memo's way unless the view has a new size
+// (or has not laid itself out yet) or the caret is to be brought into view
+// up or down. A scroll up or down that scroll() asked for (the program's
+// lines brought into view) moves the lines' starts, measuring nothing,
+// where the view would measure its longest line more than once; one the
+// view would have to keep within the text is the view's own.
+void ViewLayout::BeforeDrawing(Fl_Text_Display& view)
+{
+    if (!TextViewMembers::LayoutDue(view))
+        return;
+    ViewInternals inside(view);
+    if (!viewsOwnDue_ && long_lines::LongLineInView(inside)) {
+        const int asked = TextViewMembers::TopLineAsked(view);
+        const int lowest = std::max(1, TextViewMembers::Newlines(view) + 2 - TextViewMembers::VisibleLines(view));
+        if (asked != TextViewMembers::TopLine(view) && asked >= 1 && asked <= lowest) {
+            TextViewMembers::TopLineTo(view, asked);
+            view.redraw();
+        }
+        if (asked == TextViewMembers::TopLine(view) && long_lines::KeepLayout(inside)) {
+            TextViewMembers::LayoutDue(view) = false;
+            return;
+        }
+    }
+    view.recalc_display();
+    TextViewMembers::LayoutDue(view) = false;
+    viewsOwnDue_ = false;
 }
 
 void ScrollToLastLine(Fl_Text_Display& view)
