@@ -7,6 +7,10 @@
 #include "XScreen.h"
 #include "classes/Application.h"
 
+#include <FL/Fl.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Text_Display.H>
+#include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <gtest/gtest.h>
 
@@ -184,13 +188,13 @@ void HandleInputSentSoFar(const XDriver& x)
     Application->ProcessMessages();
 }
 
-// The memo's text area, pixel by pixel.
-std::vector<unsigned long> Pixels(unsigned long window)
+// The memo's text area, pixel by pixel, from its row `firstRow`.
+std::vector<unsigned long> Pixels(unsigned long window, int firstRow = 0)
 {
     const Snapshot shot(window);
     const XDriver::Rect area = Memo1TextArea();
     std::vector<unsigned long> pixels;
-    for (int y = area.y; y < area.y + area.height; ++y)
+    for (int y = area.y + firstRow; y < area.y + area.height; ++y)
         for (int x = area.x; x < area.x + area.width; ++x)
             pixels.push_back(shot.Valid() ? shot.Rgb(x, y) : 0);
     return pixels;
@@ -237,10 +241,14 @@ TEST_F(LongLineTest, LooksAndAnswersFromItsStartAsTheSameLineCutShort)
         for (int i = 0; i < 9; ++i)
             x.Key("Right", XDriver::kShift);
         HandleInputSentSoFar(x);
-        seen.selected = Pixels(window_);
+        // FLTK 1.4's view leaves out the top row of the glyphs in the run
+        // after a selection (whole or redrawn, the tops of "d" and "l"
+        // there are white), which the memo's own drawing of a long line
+        // keeps: the selection is compared from the row below.
+        seen.selected = Pixels(window_, 1);
         x.Key("Tab"); // the keyboard to the button: the selection drawn as one without it
         HandleInputSentSoFar(x);
-        seen.selectedUnfocused = Pixels(window_);
+        seen.selectedUnfocused = Pixels(window_, 1);
         for (const int at : clicks) {
             ClickAt(at, memo.top + 8);
             x.Key("q"); // a letter the line does not have
@@ -265,6 +273,63 @@ TEST_F(LongLineTest, LooksAndAnswersFromItsStartAsTheSameLineCutShort)
     EXPECT_NE(cutShort.selected, cutShort.selectedUnfocused) << "the keyboard's leaving not seen";
     EXPECT_EQ(whole.clicked, cutShort.clicked);
     EXPECT_NE(cutShort.atStart, cutShort.selected) << "the selection not seen";
+}
+
+// End then Home on a line of a million letters and spaces: the view back
+// at the line's start as it was before, to the pixel (the sideways scroll
+// worked out from the widths of the runs up to the caret).
+TEST_F(LongLineTest, HomeAfterEndScrollsBackToTheLineStartExactly)
+{
+    std::string line;
+    unsigned seed = 42;
+    while (line.size() < 1'000'000) {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned letter = (seed >> 16) % 27;
+        line += letter == 26 ? ' ' : static_cast<char>('a' + letter);
+    }
+    Form1->Memo1->Lines->SetText(AnsiString(line));
+    std::string expected = line + "\n";
+    ASSERT_TRUE(ClickIntoMemo1());
+    x.Key("Home", XDriver::kControl);
+    HandleInputSentSoFar(x);
+    const std::vector<unsigned long> before = Pixels(window_);
+    x.Key("End");
+    Mark("1", expected, line.size()); // the view at the line's end
+    x.Key("Home");
+    HandleInputSentSoFar(x);
+    EXPECT_TRUE(Pixels(window_) == before) << "the view not back where it was";
+    Mark("0", expected, 0); // and the caret at its start
+}
+
+Fl_Text_Display* FindTextView(Fl_Widget* widget)
+{
+    if (auto* view = dynamic_cast<Fl_Text_Display*>(widget))
+        return view;
+    if (auto* group = widget->as_group())
+        for (int i = 0; i < group->children(); ++i)
+            if (auto* found = FindTextView(group->child(i)))
+                return found;
+    return nullptr;
+}
+
+// The program's lines after a long line the view shows, with the caret in
+// it: the view goes down to the last of them, which the memo's own way of
+// laying out a view with a long line in it leaves to the view.
+TEST_F(LongLineTest, TheProgramsLinesAfterALongLineInViewBringTheViewDownToThem)
+{
+    const std::string line(100'000, 'Z');
+    Form1->Memo1->Lines->SetText(AnsiString(line));
+    ASSERT_TRUE(ClickIntoMemo1());
+    x.Key("Home", XDriver::kControl);
+    HandleInputSentSoFar(x);
+    Fl_Text_Display* view = FindTextView(Fl::first_window());
+    ASSERT_NE(view, nullptr);
+    int px = 0, py = 0;
+    ASSERT_TRUE(view->position_to_xy(0, &px, &py)) << "the long line not in view to begin with";
+    ExpectAClickToFollow(line + "\n");
+    HandleInputSentSoFar(x);
+    EXPECT_TRUE(view->position_to_xy(view->buffer()->length(), &px, &py)) << "the last line not in view";
+    EXPECT_FALSE(view->position_to_xy(0, &px, &py)) << "the view still at the long line";
 }
 
 } // namespace

@@ -138,6 +138,7 @@ public:
             scrollToEnd_ = false;
             ScrollToLastLine(*this);
         }
+        layout_.BeforeDrawing(*this);
         if (!DrawViewWithLongLines(*this))
             Fl_Text_Editor::draw();
         TellInputMethodWhereTheCaretIs(*this);

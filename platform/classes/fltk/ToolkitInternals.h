@@ -102,17 +102,18 @@ private:
 void ScrollToLastLine(Fl_Text_Display& view);
 
 // Lines too long for the view to go through character by character at
-// every action (FLTK 1.3's asks each character's style whenever it draws,
-// measures or keeps the caret in view): with one in view, the memo draws
-// the view itself, measuring only what shows, and keeps the caret in view
-// measuring only up to it. Each says whether it did; when not (no long line
-// in view, or FLTK 1.4) the view's own way is to be taken.
+// every action (it asks each character's style whenever it draws, measures
+// or keeps the caret in view, and FLTK 1.4's has each run shaped as it
+// measures it): with one in view, the memo draws the view itself,
+// measuring only what shows, and keeps the caret in view measuring only up
+// to it (LongLines.h, the same on both lines). Each says whether it did;
+// when not (no long line in view) the view's own way is to be taken.
 bool DrawViewWithLongLines(Fl_Text_Display& view);
 // A plain press of the left button on a long line in view (no Shift, not
 // a double click), taken as the view's own press would be: the caret put
 // before the character under the mouse, the selection dropped,
 // ready to select by dragging. The view measures the line up to the mouse
-// a character's style at a time; here a piece at a time.
+// a character's style at a time; here a run at a time.
 bool PressOnLongLine(Fl_Text_Display& view);
 
 // The view lays itself out again, measuring every visible line more than
@@ -121,14 +122,18 @@ bool PressOnLongLine(Fl_Text_Display& view);
 // a resize keeps the caret in view (when asked) and the sideways scroll
 // within the longest line, measuring only up to the caret and, if the
 // view has scrolled sideways, the visible lines once; anything else (a new
-// size, lines come or gone since the view last laid itself out, FLTK 1.4)
-// is the view's own.
+// size, lines come or gone since the view last laid itself out) is the
+// view's own. FLTK 1.4's view also lays itself out as it draws, when an
+// edit or a move asked it to: BeforeDrawing does that the same way (on
+// FLTK 1.3, nothing).
 class ViewLayout {
 public:
     void Resize(Fl_Text_Display& view, int x, int y, int w, int h);
+    void BeforeDrawing(Fl_Text_Display& view);
 
 private:
-    int newlines_ = -1; // in the text when the view last laid itself out
+    int newlines_ = -1; // in the text when the view last laid itself out (FLTK 1.3)
+    bool viewsOwnDue_ = true; // a new size, or none yet: the view's own layout is due (FLTK 1.4)
 };
 
 // Drops the selection and puts the caret at the character boundary nearest

@@ -6,12 +6,14 @@
 // from kept advances by a driver of our own (which hands each piece past
 // ASCII, with the toolkit's current Xft font, to x11/FontFallback for the
 // characters that font lacks), the growing buffer, the view (and, with a
-// long line in view, its drawing, its layout after edits and caret moves,
-// and a plain click, done by the memo from the view's protected state), the
-// input method's spot, the selection window. Does not: make X requests; it
+// long line in view, what LongLines.cpp needs of it to draw it, lay it out
+// after edits and caret moves and take a plain click: its protected state
+// and its runs measured and drawn through the driver), the input method's
+// spot, the selection window. Does not: make X requests; it
 // reads two of the toolkit's X variables.
 
 #include "ToolkitInternals.h"
+#include "LongLines.h"
 #include "x11/FontFallback.h"
 
 // The window the toolkit owns selections with is one of its internals.
@@ -29,9 +31,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <cstdlib>
 #include <deque>
-#include <memory>
 #include <unordered_map>
 
 namespace fltk_backend {
@@ -454,347 +454,98 @@ void PlaceCaretAt(Fl_Text_Display& view, int x, int y)
 }
 
 // --- Long lines in the view --------------------------------------------------
-// The view goes through every character of a line, asking each one's style,
-// whenever it draws the line, measures it (for its scroll range: several
-// times each time it keeps the caret in view) or finds a place on it: at a
-// million characters, tens of milliseconds an action. With a long line in
-// view the memo draws the lines itself, measuring a line only as far as it
-// shows, and keeps the caret in view measuring only up to the caret. A
-// line is cut where the view would cut it: at tabs and at the selection's
-// ends, each run as wide as the driver adds it up (whole pixels), a tab
-// reaching the next stop from the line's start.
+// The view goes through a long line character by character at every action
+// (LongLines.cpp); with one in view, the memo's own code takes over,
+// measuring and drawing a run of any length through the screen's driver,
+// which adds up kept advances and draws only the pieces that show.
 
 namespace {
 
-// Below this many bytes the view's own way costs little.
-int longLineBytes = 4096;
+class ViewInternals final : public long_lines::LongLineView {
+public:
+    using LongLineView::LongLineView;
 
-bool LongLineInView(const Fl_Text_Display& view)
-{
-    if (!view.buffer() || !TextViewMembers::Plain(view))
-        return false;
-    for (int line = 0; line < TextViewMembers::VisibleLines(view); ++line)
-        if (TextViewMembers::LineStart(view, line) >= 0 && TextViewMembers::LineLength(view, line) > longLineBytes)
-            return true;
-    return false;
-}
+    bool Plain() const override { return TextViewMembers::Plain(view); }
+    int VisibleLines() const override { return TextViewMembers::VisibleLines(view); }
+    int LineStart(int line) const override { return TextViewMembers::LineStart(view, line); }
+    int LineLength(int line) const override { return TextViewMembers::LineLength(view, line); }
+    int LineHeight() const override { return TextViewMembers::LineHeight(view); }
+    void TextArea(int& x, int& y, int& w, int& h) const override { TextViewMembers::TextArea(view, x, y, w, h); }
+    int& HorizontalOffset() override { return TextViewMembers::HorizontalOffset(view); }
+    int& HorizontalOffsetAsked() override { return TextViewMembers::HorizontalOffsetAsked(view); }
+    int& CaretToBeShown() override { return TextViewMembers::CaretToBeShown(view); }
+    bool CaretShown() const override { return TextViewMembers::CaretShown(view); }
+    void DrawCaret(int x, int y) override
+    {
+        TextViewMembers::DrawCaret(view, x, y);
+        TextViewMembers::CaretOldY(view) = y;
+    }
+    void Drawn() override { TextViewMembers::Drawn(view); }
+    void PressedAt(int position) override
+    {
+        TextViewMembers::DragType(view) = Fl_Text_Display::DRAG_CHAR;
+        TextViewMembers::DragStart(view) = position;
+        TextViewMembers::Dragging(view) = 1; // a drag past the text area goes on selecting
+    }
 
-struct FreeText {
-    void operator()(char* text) const { std::free(text); }
-};
-using LineText = std::unique_ptr<char, FreeText>;
+    // The view cuts a line at tabs and the selection only: the driver keeps
+    // any run's width and drawing in bounds.
+    int RunEnd(const char*, int, int, int limit) override { return limit; }
+    int Width(const char* text, int n) override { return static_cast<int>(fl_width(text, n)); }
+    void Draw(const char* text, int n, int x, int y) override { fl_draw(text, n, x, y); }
+    bool PressRoundsToNearest() const override { return false; }
 
-LineText TextOf(const Fl_Text_Display& view, int start, int end)
-{
-    return LineText(view.buffer()->text_range(start, end));
-}
-
-// One run of a line as the view cuts it: bytes [from, to), `wide` pixels
-// from `x` (relative to the line's start).
-struct Run {
-    int from;
-    int to;
-    int x;
-    int wide;
-    bool tab;
-    bool selected;
-};
-
-// Goes through the runs of `n` bytes of a line, calling `each` until it
-// returns false; where the line ends (its width walked). The font is the
-// view's, set.
-template <class Each>
-int WalkRuns(const Fl_Text_Display& view, const char* text, int n, int selectedFrom, int selectedTo, Each&& each)
-{
-    const int tab = std::max(1, static_cast<int>(view.col_to_x(view.buffer()->tab_distance())));
-    int x = 0;
-    for (int from = 0; from < n;) {
-        const bool selected = from >= selectedFrom && from < selectedTo;
-        if (text[from] == '\t') {
-            const int wide = (x / tab + 1) * tab - x;
-            if (!each(Run{from, from + 1, x, wide, true, selected}))
-                return x;
-            x += wide;
-            ++from;
-            continue;
+    // Before the character under `x`: measured a piece at a time up to that
+    // character, then a character at a time.
+    int PlaceIn(const char* text, int n, int x) override
+    {
+        int at = 0;
+        int i = 0;
+        for (int to; i < n; i = to) {
+            to = PiecewiseTextDriver::PieceEnd(text, i, n);
+            const int wide = static_cast<int>(fl_width(text + i, to - i));
+            if (at + wide > x)
+                break;
+            at += wide;
         }
-        int to = from;
-        const int limit = selected ? std::min(n, selectedTo) : (from < selectedFrom ? std::min(n, selectedFrom) : n);
-        const void* nextTab = std::memchr(text + from, '\t', static_cast<std::size_t>(limit - from));
-        to = nextTab ? static_cast<int>(static_cast<const char*>(nextTab) - text) : limit;
-        const int wide = static_cast<int>(fl_width(text + from, to - from));
-        if (!each(Run{from, to, x, wide, false, selected}))
-            return x;
-        x += wide;
-        from = to;
+        while (i < n) {
+            const int next = std::min(n, i + std::max(1, fl_utf8len1(text[i])));
+            const int wide = static_cast<int>(fl_width(text + i, next - i));
+            if (at + wide > x)
+                return i;
+            at += wide;
+            i = next;
+        }
+        return n;
     }
-    return x;
-}
-
-int WidthOf(const Fl_Text_Display& view, const char* text, int n)
-{
-    return WalkRuns(view, text, n, 0, 0, [](const Run&) { return true; });
-}
-
-// The visible line that holds `position`, or -1.
-int VisibleLineOf(const Fl_Text_Display& view, int position)
-{
-    for (int line = 0; line < TextViewMembers::VisibleLines(view); ++line) {
-        const int start = TextViewMembers::LineStart(view, line);
-        if (start >= 0 && position >= start && position <= start + TextViewMembers::LineLength(view, line))
-            return line;
-    }
-    return -1;
-}
-
-// Where the view draws the caret at `position` (its top, in the window),
-// when the line holding it is in view; the font is the view's, set.
-bool CaretPlace(const Fl_Text_Display& view, int position, int& x, int& y)
-{
-    const int line = VisibleLineOf(view, position);
-    if (line < 0)
-        return false;
-    int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
-    TextViewMembers::TextArea(view, areaX, areaY, areaW, areaH);
-    const int start = TextViewMembers::LineStart(view, line);
-    const LineText chars = TextOf(view, start, position);
-    x = areaX - TextViewMembers::HorizontalOffset(view) +
-        WidthOf(view, chars.get(), position - start);
-    y = areaY + line * TextViewMembers::LineHeight(view);
-    return true;
-}
+};
 
 } // namespace
 
 bool DrawViewWithLongLines(Fl_Text_Display& view)
 {
-    if (!LongLineInView(view))
-        return false;
-    int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
-    TextViewMembers::TextArea(view, areaX, areaY, areaW, areaH);
-    Fl_Text_Buffer& buffer = *view.buffer();
-    const bool focused = Fl::focus() == &view;
-    Fl_Color plain = view.color();
-    Fl_Color selectedBackground =
-        focused ? view.selection_color() : fl_color_average(view.color(), view.selection_color(), 0.4f);
-    Fl_Color text = view.textcolor();
-    Fl_Color selectedText = fl_contrast(view.textcolor(), selectedBackground);
-    if (!view.active_r()) {
-        plain = fl_inactive(plain);
-        selectedBackground = fl_inactive(selectedBackground);
-        text = fl_inactive(text);
-        selectedText = fl_inactive(selectedText);
-    }
-    int selectionStart = 0, selectionEnd = 0;
-    if (!buffer.selection_position(&selectionStart, &selectionEnd))
-        selectionStart = selectionEnd = 0;
-    const bool anySelection = selectionEnd > selectionStart;
-
-    fl_push_clip(view.x(), view.y(), view.w(), view.h());
-    fl_draw_box(view.box(), view.x(), view.y(), view.w(), view.h(), plain);
-    fl_push_clip(areaX, areaY, areaW, areaH);
-    fl_font(view.textfont(), view.textsize());
-    const int lineHeight = TextViewMembers::LineHeight(view);
-    const int origin = areaX - TextViewMembers::HorizontalOffset(view);
-    const int right = areaX + areaW;
-    // A rectangle kept within the area: X takes 16-bit coordinates.
-    auto fill = [&](Fl_Color color, int x, int y, int w) {
-        const int from = std::max(x, areaX - 1);
-        const int to = std::min(x + w, right + 1);
-        if (to > from) {
-            fl_color(color);
-            fl_rectf(from, y, to - from, lineHeight);
-        }
-    };
-    for (int line = 0; line < TextViewMembers::VisibleLines(view); ++line) {
-        const int start = TextViewMembers::LineStart(view, line);
-        if (start < 0)
-            continue;
-        const int length = TextViewMembers::LineLength(view, line);
-        const int y = areaY + line * lineHeight;
-        const LineText chars = TextOf(view, start, start + length);
-        const int end = WalkRuns(view, chars.get(), length, selectionStart - start, selectionEnd - start,
-                                 [&](const Run& run) {
-                                     const int x = origin + run.x;
-                                     if (x >= right)
-                                         return false;
-                                     if (x + run.wide < areaX)
-                                         return true;
-                                     fill(run.selected ? selectedBackground : plain, x, y, run.wide);
-                                     if (!run.tab) {
-                                         fl_color(run.selected ? selectedText : text);
-                                         fl_draw(chars.get() + run.from, run.to - run.from, x, y + lineHeight - fl_descent());
-                                     }
-                                     return true;
-                                 });
-        // Past the end a line shows as its line break does: selected or not.
-        const int lineEnd = start + length;
-        const bool breakSelected = anySelection && lineEnd >= selectionStart && lineEnd < selectionEnd;
-        if (origin + end < right)
-            fill(breakSelected ? selectedBackground : plain, origin + end, y, right - origin - end);
-    }
-    fl_pop_clip();
-    // The caret as the view draws it: with the keyboard, and no selection.
-    const int caret = view.insert_position();
-    int caretX = 0, caretY = 0;
-    if (!anySelection && focused && TextViewMembers::CaretShown(view) && CaretPlace(view, caret, caretX, caretY)) {
-        fl_push_clip(areaX - 3, areaY, areaW + 6, areaH);
-        TextViewMembers::DrawCaret(view, caretX, caretY);
-        fl_pop_clip();
-        TextViewMembers::CaretOldY(view) = caretY;
-    }
-    fl_pop_clip();
-    TextViewMembers::Drawn(view);
-    return true;
+    ViewInternals inside(view);
+    return long_lines::DrawView(inside);
 }
-
-namespace {
-
-// The widest visible line, as the view measures it for its scroll range.
-int LongestVisibleLine(const Fl_Text_Display& view)
-{
-    int longest = 0;
-    for (int line = 0; line < TextViewMembers::VisibleLines(view); ++line) {
-        const int start = TextViewMembers::LineStart(view, line);
-        if (start < 0)
-            continue;
-        const int length = TextViewMembers::LineLength(view, line);
-        longest = std::max(longest, WidthOf(view, TextOf(view, start, start + length).get(), length));
-    }
-    return longest;
-}
-
-// Where the view scrolls sideways from `offset` to keep the caret in view,
-// as its own does; false when it would scroll up or down, left to it.
-bool CaretInViewSideways(const Fl_Text_Display& view, int& offset)
-{
-    const int line = VisibleLineOf(view, view.insert_position());
-    const int visible = TextViewMembers::VisibleLines(view);
-    // On the bottom line, seen only in part, the view scrolls down.
-    if (line < 0 || (visible >= 2 && line >= visible - 1))
-        return false;
-    int x = 0, y = 0;
-    CaretPlace(view, view.insert_position(), x, y);
-    x += TextViewMembers::HorizontalOffset(view) - offset;
-    int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
-    TextViewMembers::TextArea(view, areaX, areaY, areaW, areaH);
-    if (x > areaX + areaW)
-        offset += x - (areaX + areaW);
-    else if (x < areaX)
-        offset += x - areaX;
-    return true;
-}
-
-} // namespace
 
 void ViewLayout::Resize(Fl_Text_Display& view, int x, int y, int w, int h)
 {
     const bool sameSize = x == view.x() && y == view.y() && w == view.w() && h == view.h();
+    ViewInternals inside(view);
     if (sameSize && newlines_ == TextViewMembers::Newlines(view) &&
-        TextViewMembers::TopLineAsked(view) == TextViewMembers::TopLine(view) && LongLineInView(view)) {
-        fl_font(view.textfont(), view.textsize());
-        int& offset = TextViewMembers::HorizontalOffset(view);
-        int wanted = TextViewMembers::HorizontalOffsetAsked(view); // as scroll() asked, or where the view is
-        // A new font's line height is the view's to lay out.
-        const bool sameFont = fl_height() == TextViewMembers::LineHeight(view);
-        if (sameFont && (!TextViewMembers::CaretToBeShown(view) || CaretInViewSideways(view, wanted))) {
-            TextViewMembers::CaretToBeShown(view) = 0;
-            if (wanted > 0) {
-                int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
-                TextViewMembers::TextArea(view, areaX, areaY, areaW, areaH);
-                wanted = std::min(wanted, LongestVisibleLine(view) - areaW);
-            }
-            wanted = std::max(0, wanted);
-            if (wanted != offset) {
-                offset = wanted;
-                view.redraw();
-            }
-            TextViewMembers::HorizontalOffsetAsked(view) = offset;
-            return;
-        }
-    }
+        TextViewMembers::TopLineAsked(view) == TextViewMembers::TopLine(view) && long_lines::KeepLayout(inside))
+        return;
     view.Fl_Text_Display::resize(x, y, w, h);
     newlines_ = TextViewMembers::Newlines(view);
 }
 
-namespace {
-
-// Where a press at `x` (in the window) puts the caret on a line of
-// `length` bytes from `start`, as the view puts it: before the character
-// (or tab) under `x`, at the line's end past it. Measured a piece at a time
-// up to that character, then a character at a time.
-int CaretPlaceAt(const Fl_Text_Display& view, int start, int length, int x)
-{
-    int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
-    TextViewMembers::TextArea(view, areaX, areaY, areaW, areaH);
-    const int target = x - (areaX - TextViewMembers::HorizontalOffset(view));
-    const LineText chars = TextOf(view, start, start + length);
-    const char* text = chars.get();
-    int found = length;
-    WalkRuns(view, text, length, 0, 0, [&](const Run& run) {
-        if (run.x + run.wide <= target)
-            return true;
-        if (run.tab) {
-            found = run.from;
-            return false;
-        }
-        int at = run.x;
-        int i = run.from;
-        for (int to; i < run.to; i = to) {
-            to = PiecewiseTextDriver::PieceEnd(text, i, run.to);
-            const int wide = static_cast<int>(fl_width(text + i, to - i));
-            if (at + wide > target)
-                break;
-            at += wide;
-        }
-        found = run.to;
-        while (i < run.to) {
-            const int next = std::min(run.to, i + std::max(1, fl_utf8len1(text[i])));
-            const int wide = static_cast<int>(fl_width(text + i, next - i));
-            if (at + wide > target) {
-                found = i;
-                break;
-            }
-            at += wide;
-            i = next;
-        }
-        return false;
-    });
-    return found;
-}
-
-} // namespace
+// The view lays itself out only when it is resized.
+void ViewLayout::BeforeDrawing(Fl_Text_Display&) {}
 
 bool PressOnLongLine(Fl_Text_Display& view)
 {
-    if (Fl::event_button() != FL_LEFT_MOUSE || Fl::event_state(FL_SHIFT) || Fl::event_clicks() ||
-        !TextViewMembers::InTextArea(view, Fl::event_x(), Fl::event_y()) || !LongLineInView(view))
-        return false;
-    int areaX = 0, areaY = 0, areaW = 0, areaH = 0;
-    TextViewMembers::TextArea(view, areaX, areaY, areaW, areaH);
-    const int line = (Fl::event_y() - areaY) / std::max(1, TextViewMembers::LineHeight(view));
-    if (line >= TextViewMembers::VisibleLines(view))
-        return false;
-    const int start = TextViewMembers::LineStart(view, line);
-    const int length = start < 0 ? 0 : TextViewMembers::LineLength(view, line);
-    if (length <= longLineBytes)
-        return false;
-    fl_font(view.textfont(), view.textsize());
-    const int position = start + CaretPlaceAt(view, start, length, Fl::event_x());
-    // What the view's own press does, with no selection to extend.
-    if (view.active_r() && view.window())
-        view.window()->cursor(FL_CURSOR_INSERT);
-    if (Fl::focus() != &view) {
-        Fl::focus(&view);
-        view.handle(FL_FOCUS);
-    }
-    TextViewMembers::DragType(view) = Fl_Text_Display::DRAG_CHAR;
-    TextViewMembers::DragStart(view) = position;
-    TextViewMembers::Dragging(view) = 1; // a drag past the text area goes on selecting
-    view.buffer()->unselect();
-    view.insert_position(position);
-    view.show_insert_position();
-    return true;
+    ViewInternals inside(view);
+    return long_lines::Press(inside);
 }
 
 // The view takes a press outside its text area only while it is dragging:
@@ -845,8 +596,9 @@ void TellInputMethodWhereTheCaretIs(Fl_Text_Display& view)
         return;
     fl_font(view.textfont(), view.textsize());
     // The view's own measures the line up to the caret a character's style at a time.
-    if (!(LongLineInView(view) ? CaretPlace(view, view.insert_position(), x, y)
-                               : view.position_to_xy(view.insert_position(), &x, &y)))
+    ViewInternals inside(view);
+    if (!(long_lines::LongLineInView(inside) ? long_lines::CaretPlace(inside, view.insert_position(), x, y)
+                                             : view.position_to_xy(view.insert_position(), &x, &y)))
         return;
     fl_set_spot(view.textfont(), view.textsize(), x, y + fl_height() - fl_descent(), view.w(), view.h(),
                 view.window());

@@ -4,18 +4,23 @@
 // Implements: what ToolkitInternals.h offers, through the toolkit's
 // private and protected members and its internal X declarations: the
 // options, the display handed over, long lines in pieces through the view's
-// styles, scaling, the growing buffer, the view, redo and the selection
-// window. Does not: make X requests; it reads one of the toolkit's X
-// variables. Nor a drawing driver of our own: the toolkit's drivers are no
-// longer public.
+// styles, scaling, the growing buffer, the view (and, with a long line in
+// view, what LongLines.cpp needs of it: its protected state, its runs cut
+// and measured as it cuts and measures them, each run's width kept), redo
+// and the selection window. Does not: make X requests; it reads one of the
+// toolkit's X variables. Nor a drawing driver of our own: the toolkit's
+// drivers are no longer public.
 
 #include "ToolkitInternals.h"
+#include "LongLines.h"
 
 // The window the toolkit owns selections with is one of its internals.
 #define FL_INTERNALS
 #include <FL/Fl.H>
 #include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+#include <FL/fl_utf8.h>
 #include <FL/platform.H>
 
 #include <X11/X.h>
@@ -23,6 +28,9 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace fltk_backend {
 namespace {
@@ -89,6 +97,44 @@ struct TextViewMembers : Fl_Text_Display {
     static int CaretPositionAt(const Fl_Text_Display& view, int x, int y)
     {
         return (view.*&TextViewMembers::xy_to_position)(x, y, CURSOR_POS);
+    }
+    static int& DragStart(Fl_Text_Display& view) { return view.*&TextViewMembers::dragPos; }
+    static int LineStart(const Fl_Text_Display& view, int line) { return (view.*&TextViewMembers::mLineStarts)[line]; }
+    static int LineLength(const Fl_Text_Display& view, int line)
+    {
+        return (view.*&TextViewMembers::vline_length)(line);
+    }
+    static int& HorizontalOffset(Fl_Text_Display& view) { return view.*&TextViewMembers::mHorizOffset; }
+    // Where scroll() asks the view to go when it next lays itself out.
+    static int& TopLineAsked(Fl_Text_Display& view) { return view.*&TextViewMembers::mTopLineNumHint; }
+    static int& HorizontalOffsetAsked(Fl_Text_Display& view) { return view.*&TextViewMembers::mHorizOffsetHint; }
+    static int CaretShown(const Fl_Text_Display& view) { return view.*&TextViewMembers::mCursorOn; }
+    static int& CaretOldY(Fl_Text_Display& view) { return view.*&TextViewMembers::mCursorOldY; }
+    static int& CaretToBeShown(Fl_Text_Display& view) { return view.*&TextViewMembers::display_insert_position_hint; }
+    // Moves the visible lines' starts to a new top line, measuring nothing.
+    static void TopLineTo(Fl_Text_Display& view, int line) { (view.*&TextViewMembers::offset_line_starts)(line); }
+    static bool& LayoutDue(Fl_Text_Display& view) { return view.*&TextViewMembers::display_needs_recalc_; }
+    static const Fl_Text_Buffer* Styles(const Fl_Text_Display& view) { return view.*&TextViewMembers::mStyleBuffer; }
+    static bool Unwrapped(const Fl_Text_Display& view)
+    {
+        return !(view.*&TextViewMembers::mContinuousWrap) && !(view.*&TextViewMembers::mLineNumWidth);
+    }
+    static void TextArea(const Fl_Text_Display& view, int& x, int& y, int& w, int& h)
+    {
+        const auto& area = view.*&TextViewMembers::text_area;
+        x = area.x;
+        y = area.y;
+        w = area.w;
+        h = area.h;
+    }
+    static void DrawCaret(Fl_Text_Display& view, int x, int y) { (view.*&TextViewMembers::draw_cursor)(x, y); }
+    // What the view keeps to redraw only what changed, as its own drawing leaves it.
+    static void Drawn(Fl_Text_Display& view)
+    {
+        view.*&TextViewMembers::damage_range1_start = -1;
+        view.*&TextViewMembers::damage_range1_end = -1;
+        view.*&TextViewMembers::damage_range2_start = -1;
+        view.*&TextViewMembers::damage_range2_end = -1;
     }
 };
 
@@ -163,6 +209,17 @@ void GrowingTextBuffer::ForgetUndo()
 
 // --- The editor's view -------------------------------------------------------
 
+namespace {
+
+// The memo's styles, by the view they are given to.
+std::unordered_map<const Fl_Text_Display*, const Fl_Text_Buffer*>& MemoStyles()
+{
+    static std::unordered_map<const Fl_Text_Display*, const Fl_Text_Buffer*> styles;
+    return styles;
+}
+
+} // namespace
+
 // Once the text has a line longer than a few pieces: a style for each byte of the text, two
 // styles that look the same taking turns every kPiece bytes of the text's
 // position, kept so about every edit. Runs away from the latest edits may
@@ -176,7 +233,11 @@ struct TextPieces::State {
         text.add_modify_callback(&State::Modified, this);
     }
 
-    ~State() { text.remove_modify_callback(&State::Modified, this); }
+    ~State()
+    {
+        MemoStyles().erase(&view);
+        text.remove_modify_callback(&State::Modified, this);
+    }
 
     static char StyleAt(int position) { return static_cast<char>('A' + ((position / kPiece) & 1)); }
 
@@ -212,6 +273,7 @@ struct TextPieces::State {
         active = true;
         Restyle(0, 0, text.length());
         view.highlight_data(&styles, table, 2, 'A', nullptr, nullptr);
+        MemoStyles()[&view] = &styles;
     }
 
     static void Modified(int position, int inserted, int deleted, int, const char*, void* data)
@@ -285,21 +347,200 @@ void TextPieces::Detach()
     state_ = nullptr;
 }
 
-// FLTK 1.4's view gets its long lines in pieces of style (TextPieces).
-bool DrawViewWithLongLines(Fl_Text_Display&)
+// --- Long lines in the view --------------------------------------------------
+// The view measures a run of text by having Pango shape it: for the
+// styles' runs of a line of a million characters, over a second at every
+// action, as it lays itself out, draws, and finds the character under a
+// click. With a long line in view the memo's own code takes over
+// (LongLines.cpp), cutting the line where the view does (at the styles'
+// changes too) and measuring each run as the view would, but each run once:
+// its width is kept, by its bytes and font, so that the width from a line's
+// start is a sum of kept widths, and a line shaped once is measured again
+// by additions. The characters' own advances do not add up to that width
+// (kerning and ligatures: a run of 256 random letters is 5 pixels narrower
+// shaped than its advances added up), and the memo is to look as the view
+// does, so the runs' shaped widths are what is kept.
+
+namespace {
+
+// The shaped widths of runs, by a hash of their bytes and their font and
+// size: two runs that hash alike are taken to be the same run (a chance of
+// about one in 2^64 for each pair).
+class RunWidths {
+public:
+    int Of(const char* text, int n)
+    {
+        const std::size_t key = std::hash<std::string_view>{}(std::string_view(text, static_cast<std::size_t>(n))) ^
+                                (static_cast<std::size_t>(fl_font()) * 0x9E3779B97F4A7C15ull) ^
+                                (static_cast<std::size_t>(fl_size()) << 48);
+        const auto known = widths_.find(key);
+        if (known != widths_.end())
+            return known->second;
+        if (widths_.size() >= kMostKept)
+            widths_.clear();
+        const int wide = static_cast<int>(fl_width(text, n));
+        widths_.emplace(key, wide);
+        return wide;
+    }
+
+private:
+    // Runs of a line of about 16 million characters (a few megabytes kept);
+    // past that they are measured afresh.
+    static constexpr std::size_t kMostKept = 1 << 16;
+    std::unordered_map<std::size_t, int> widths_;
+};
+
+RunWidths& KeptWidths()
 {
-    return false;
+    static RunWidths widths;
+    return widths;
 }
 
-bool PressOnLongLine(Fl_Text_Display&)
+class ViewInternals final : public long_lines::LongLineView {
+public:
+    using LongLineView::LongLineView;
+
+    bool Plain() const override
+    {
+        if (!TextViewMembers::Unwrapped(view))
+            return false;
+        const Fl_Text_Buffer* styles = TextViewMembers::Styles(view);
+        if (!styles)
+            return true;
+        const auto own = MemoStyles().find(&view);
+        return own != MemoStyles().end() && own->second == styles;
+    }
+    int VisibleLines() const override { return TextViewMembers::VisibleLines(view); }
+    int LineStart(int line) const override { return TextViewMembers::LineStart(view, line); }
+    int LineLength(int line) const override { return TextViewMembers::LineLength(view, line); }
+    int LineHeight() const override { return TextViewMembers::LineHeight(view); }
+    void TextArea(int& x, int& y, int& w, int& h) const override { TextViewMembers::TextArea(view, x, y, w, h); }
+    int& HorizontalOffset() override { return TextViewMembers::HorizontalOffset(view); }
+    int& HorizontalOffsetAsked() override { return TextViewMembers::HorizontalOffsetAsked(view); }
+    int& CaretToBeShown() override { return TextViewMembers::CaretToBeShown(view); }
+    bool CaretShown() const override { return TextViewMembers::CaretShown(view); }
+    void DrawCaret(int x, int y) override
+    {
+        TextViewMembers::DrawCaret(view, x, y);
+        TextViewMembers::CaretOldY(view) = y;
+    }
+    void Drawn() override { TextViewMembers::Drawn(view); }
+    void PressedAt(int position) override
+    {
+        TextViewMembers::DragType(view) = Fl_Text_Display::DRAG_CHAR;
+        TextViewMembers::DragStart(view) = position;
+        TextViewMembers::Dragging(view) = 1; // a drag past the text area goes on selecting
+    }
+
+    // The view cuts where a character's style (its first byte's) changes.
+    int RunEnd(const char* text, int lineStart, int from, int limit) override
+    {
+        const Fl_Text_Buffer* styles = TextViewMembers::Styles(view);
+        if (!styles)
+            return limit;
+        const int styled = styles->length();
+        auto styleAt = [&](int i) { return lineStart + i < styled ? *styles->address(lineStart + i) : '\0'; };
+        const char first = styleAt(from);
+        int i = from + CharacterLength(text[from]);
+        while (i < limit && styleAt(i) == first)
+            i += CharacterLength(text[i]);
+        return std::min(i, limit);
+    }
+
+    int Width(const char* text, int n) override { return KeptWidths().Of(text, n); }
+
+    void Draw(const char* text, int n, int x, int y) override { fl_draw(text, n, x, y); }
+    bool PressRoundsToNearest() const override { return true; }
+
+    // The boundary nearest to `x` (a press puts the caret between
+    // characters), found by halving over the run's shaped prefixes.
+    int PlaceIn(const char* text, int n, int x) override
+    {
+        ends_.clear();
+        for (int i = 0; i < n;)
+            ends_.push_back(i += CharacterLength(text[i]));
+        ends_.back() = n;
+        // The first character whose right edge is past `x`.
+        std::size_t low = 0, high = ends_.size();
+        while (low < high) {
+            const std::size_t mid = (low + high) / 2;
+            if (static_cast<int>(fl_width(text, ends_[mid])) > x)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        if (low == ends_.size())
+            return n;
+        const int before = low == 0 ? 0 : ends_[low - 1];
+        const int left = low == 0 ? 0 : static_cast<int>(fl_width(text, before));
+        const int right = static_cast<int>(fl_width(text, ends_[low]));
+        return right - x < x - left ? ends_[low] : before;
+    }
+
+private:
+    static int CharacterLength(char lead)
+    {
+        return static_cast<unsigned char>(lead) < 0x80 ? 1 : std::max(1, fl_utf8len1(lead));
+    }
+
+    std::vector<int> ends_;
+};
+
+} // namespace
+
+bool DrawViewWithLongLines(Fl_Text_Display& view)
 {
-    return false;
+    ViewInternals inside(view);
+    return long_lines::DrawView(inside);
 }
 
+bool PressOnLongLine(Fl_Text_Display& view)
+{
+    ViewInternals inside(view);
+    return long_lines::Press(inside);
+}
+
+// The view's resize only asks for a layout, which it does as it draws;
+// its modify callback keeps the visible lines' starts and the count of
+// lines itself, so lines come or gone leave a layout to the memo too.
 void ViewLayout::Resize(Fl_Text_Display& view, int x, int y, int w, int h)
 {
-    newlines_ = -1; // nothing kept: the view lays itself out every time
+    const bool sameSize = x == view.x() && y == view.y() && w == view.w() && h == view.h();
+    ViewInternals inside(view);
+    if (sameSize && !viewsOwnDue_ && TextViewMembers::TopLineAsked(view) == TextViewMembers::TopLine(view) &&
+        long_lines::KeepLayout(inside))
+        return;
     view.Fl_Text_Display::resize(x, y, w, h);
+    if (!sameSize)
+        viewsOwnDue_ = true;
+}
+
+// With a long line in view, the memo's way unless the view has a new size
+// (or has not laid itself out yet) or the caret is to be brought into view
+// up or down. A scroll up or down that scroll() asked for (the program's
+// lines brought into view) moves the lines' starts, measuring nothing,
+// where the view would measure its longest line more than once; one the
+// view would have to keep within the text is the view's own.
+void ViewLayout::BeforeDrawing(Fl_Text_Display& view)
+{
+    if (!TextViewMembers::LayoutDue(view))
+        return;
+    ViewInternals inside(view);
+    if (!viewsOwnDue_ && long_lines::LongLineInView(inside)) {
+        const int asked = TextViewMembers::TopLineAsked(view);
+        const int lowest = std::max(1, TextViewMembers::Newlines(view) + 2 - TextViewMembers::VisibleLines(view));
+        if (asked != TextViewMembers::TopLine(view) && asked >= 1 && asked <= lowest) {
+            TextViewMembers::TopLineTo(view, asked);
+            view.redraw();
+        }
+        if (asked == TextViewMembers::TopLine(view) && long_lines::KeepLayout(inside)) {
+            TextViewMembers::LayoutDue(view) = false;
+            return;
+        }
+    }
+    view.recalc_display();
+    TextViewMembers::LayoutDue(view) = false;
+    viewsOwnDue_ = false;
 }
 
 void ScrollToLastLine(Fl_Text_Display& view)
