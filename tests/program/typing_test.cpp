@@ -6,11 +6,13 @@
 // holds is read back through the clipboard after a click: the memo's text
 // stays where it was when Button1 adds its lines. In the locale every
 // system has (C.UTF-8), and in one compiled for the suite (de_DE.UTF-8).
+// The text the input method is still composing is read off the screen.
 #include "ChildProcess.h"
 #include "FormDescription.h"
 #include "GuiTest.h"
 #include "SelectionOwner.h"
 #include "TextLines.h"
+#include "TextRendering.h"
 #include "XDriver.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +175,21 @@ std::optional<std::string> TypedIntoTheMemo(const std::vector<Key>& keys, const 
     }
     x.Key("End", XDriver::kControl);
     TypeKeys(x, keys);
+    // An input method server hands the memo what it converted over its own
+    // connection, in its own time, while a click reaches the program at
+    // once: a click on Button1 before the text arrives would move the
+    // keyboard there and take the text with it. The keys after the typing
+    // go through the server in turn, so the memo holds the text once a copy
+    // of it shows more than "Memo1" (or after a while, when nothing came).
+    std::optional<std::string> held;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        ClearSelection(Selection::Clipboard);
+        x.Key("a", XDriver::kControl);
+        x.Key("c", XDriver::kControl);
+        held = CopiedText(1s);
+        if (held && *held != "Memo1")
+            break;
+    }
     const Box button = DescribedBounds("Button1");
     x.MoveAndClick(at.x + button.MiddleX(), at.y + button.MiddleY());
     x.MoveAndClick(at.x + memoX, at.y + memoY);
@@ -181,7 +198,7 @@ std::optional<std::string> TypedIntoTheMemo(const std::vector<Key>& keys, const 
     x.Key("c", XDriver::kControl);
     const auto copied = CopiedText();
     if (!copied) {
-        ADD_FAILURE() << "no copy after the click";
+        ADD_FAILURE() << "no copy after the click; before it the memo held: " << held.value_or("(no copy)");
         return std::nullopt;
     }
     std::string text = *copied;
@@ -478,5 +495,112 @@ INSTANTIATE_TEST_SUITE_P(Windows, InputMethodTest,
                              }
                              return std::string("AfterAnErrorBox");
                          });
+
+// --- The text being composed ------------------------------------------------------
+
+// The memo's text area once it shows something other than `before` and has
+// stopped changing; nullopt if it never changes.
+std::optional<InkImage> MemoOnceChangedFrom(unsigned long window, const InkImage& before)
+{
+    const XDriver::Rect area = Memo1TextArea();
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    InkImage last = CaptureInk(window, area);
+    int same = 0;
+    while (last.ink == before.ink || same < 3) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(40ms);
+        InkImage now = CaptureInk(window, area);
+        same = now.ink == last.ink ? same + 1 : 0;
+        last = std::move(now);
+    }
+    return last;
+}
+
+struct Composing {
+    const char* name;
+    std::vector<Key> keys; // after the switch to Japanese, before Return takes the text
+    const char* taken;
+};
+
+void PrintTo(const Composing& composing, std::ostream* out)
+{
+    *out << composing.name;
+}
+
+class PreeditTest : public testing::TestWithParam<std::tuple<Composing, Locale>> {};
+
+// While the input method composes, the memo shows the text at the caret as
+// it then shows it once taken: the same pixels, in the memo's font, where
+// the taken text goes (a server that drew it with the X server's own fonts
+// showed the raw codes of the text's character set there, `$K$[$s$4`).
+TEST_P(PreeditTest, ShowsTheTextBeingComposedAsItShowsItOnceTaken)
+{
+    const auto& [composing, locale] = GetParam();
+    UseLayout("us", "");
+    if (HasFatalFailure())
+        return;
+    const InputMethodServer& server = SuiteInputMethodServer();
+    ASSERT_TRUE(server.Ready()) << "uim-xim did not take its selection";
+    std::vector<std::string> environment{std::string("LC_ALL=") + locale.name, "XMODIFIERS=@im=uim"};
+    if (locale.territory) {
+        ASSERT_TRUE(SuiteLocales().Add(locale.territory)) << "localedef " << locale.territory;
+        environment.push_back(SuiteLocales().Variable());
+    }
+    XDriver x;
+    ChildProcess program({CPUIDVIEW_PATH}, environment);
+    const auto window = x.WaitForWindow("Form1", 30s);
+    ASSERT_TRUE(window);
+    x.Focus(*window);
+    ASSERT_TRUE(ClickUntilTheMemoHasTheKeyboard(x, *window, [](const std::string& text) { return text == "Memo1"; }));
+    x.Key("End", XDriver::kControl);
+    const auto before = MemoOnceChangedFrom(*window, InkImage{});
+    ASSERT_TRUE(before);
+    std::vector<Key> keys{{"space", XDriver::kShift}};
+    keys.insert(keys.end(), composing.keys.begin(), composing.keys.end());
+    TypeKeys(x, keys);
+    const auto shownWhileComposing = MemoOnceChangedFrom(*window, *before);
+    ASSERT_TRUE(shownWhileComposing);
+    // Home takes the caret away from the taken text, to the line's start.
+    TypeKeys(x, {{"Return"}, {"Home"}});
+    const auto shownOnceTaken = MemoOnceChangedFrom(*window, *shownWhileComposing);
+    ASSERT_TRUE(shownOnceTaken);
+
+    ClearSelection(Selection::Clipboard);
+    x.Key("a", XDriver::kControl);
+    x.Key("c", XDriver::kControl);
+    const auto copied = CopiedText();
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(*copied, std::string("Memo1") + composing.taken);
+
+    // The taken text's ink, past "Memo1" and the caret after it (where the
+    // caret stays while the text is composed).
+    const XDriver::Rect memo1 = before->InkBounds();
+    const int from = memo1.x + memo1.width + 1;
+    const XDriver::Rect past{from, 0, shownOnceTaken->width - from, shownOnceTaken->height};
+    XDriver::Rect taken = shownOnceTaken->Cropped(past).InkBounds();
+    ASSERT_GT(taken.width, 0) << "no taken text past Memo1";
+    taken.x += from;
+    const InkImage composed = shownWhileComposing->Cropped(taken);
+    const InkImage takenText = shownOnceTaken->Cropped(taken);
+    const double distance = InkDistance(composed, takenText);
+    if (distance >= 0.1) {
+        composed.Save(std::string("/tmp/cpuidview-preedit-") + composing.name + "-composing.pgm");
+        takenText.Save(std::string("/tmp/cpuidview-preedit-") + composing.name + "-taken.pgm");
+    }
+    EXPECT_LT(distance, 0.1) << "what the memo showed while composing " << composing.taken
+                             << " is not what it shows once it is taken (saved in /tmp/cpuidview-preedit-*.pgm)";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conversions, PreeditTest,
+    testing::Combine(testing::Values(Composing{"Kana", {{"n"}, {"i"}, {"h"}, {"o"}, {"n"}, {"g"}, {"o"}}, "にほんご"},
+                                     Composing{"Kanji", {{"n"}, {"i"}, {"h"}, {"o"}, {"n"}, {"g"}, {"o"}, {"space"}}, "日本語"}),
+                     testing::Values(Locale{"C.UTF-8", nullptr}, Locale{"ja_JP.UTF-8", "ja_JP"})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" +
+               (std::get<1>(info.param).territory ? std::get<1>(info.param).territory : "C");
+    });
+
 
 } // namespace

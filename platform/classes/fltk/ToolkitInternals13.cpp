@@ -8,11 +8,13 @@
 // characters that font lacks), the growing buffer, the view (and, with a
 // long line in view, its drawing, its layout after edits and caret moves,
 // and a plain click, done by the memo from the view's protected state), the
-// input method's spot, the selection window. Does not: make X requests; it
-// reads two of the toolkit's X variables.
+// input method's spot and input context, the selection window. Does not:
+// make X requests; it reads two of the toolkit's X variables and lends out
+// a third (its input context).
 
 #include "ToolkitInternals.h"
 #include "x11/FontFallback.h"
+#include "x11/InputMethod.h"
 
 // The window the toolkit owns selections with is one of its internals.
 #define FL_INTERNALS
@@ -296,7 +298,6 @@ struct TextViewMembers : Fl_Text_Display {
     static int& DragType(Fl_Text_Display& view) { return view.*&TextViewMembers::dragType; }
     static int& DragStart(Fl_Text_Display& view) { return view.*&TextViewMembers::dragPos; }
     static int& Dragging(Fl_Text_Display& view) { return view.*&TextViewMembers::dragging; }
-    static int LineHeight(const Fl_Text_Display& view) { return view.*&TextViewMembers::mMaxsize; }
     static bool InTextArea(const Fl_Text_Display& view, int x, int y)
     {
         const auto& area = view.*&TextViewMembers::text_area;
@@ -835,18 +836,31 @@ bool UndoAvailable(const Fl_Text_Buffer&, bool userEdited)
 // window's coordinates, the point being the first character's baseline.
 void fl_set_spot(int font, int size, int x, int y, int w, int h, Fl_Window* window);
 
+// The toolkit's one input context, exported but declared nowhere public.
+extern XIC fl_xim_ic;
+
 namespace fltk_backend {
+
+bool CaretPlaceInView(Fl_Text_Display& view, int& x, int& y)
+{
+    fl_font(view.textfont(), view.textsize());
+    // The view's own measures the line up to the caret a character's style at a time.
+    return LongLineInView(view) ? CaretPlace(view, view.insert_position(), x, y)
+                                : view.position_to_xy(view.insert_position(), &x, &y);
+}
+
+XIC& ToolkitInputContext()
+{
+    return fl_xim_ic;
+}
 
 void TellInputMethodWhereTheCaretIs(Fl_Text_Display& view)
 {
     int x = 0;
     int y = 0;
-    if (Fl::focus() != &view || !view.window())
+    if (Fl::focus() != &view || !view.window() || ProgramDrawsPreedit())
         return;
-    fl_font(view.textfont(), view.textsize());
-    // The view's own measures the line up to the caret a character's style at a time.
-    if (!(LongLineInView(view) ? CaretPlace(view, view.insert_position(), x, y)
-                               : view.position_to_xy(view.insert_position(), &x, &y)))
+    if (!CaretPlaceInView(view, x, y))
         return;
     fl_set_spot(view.textfont(), view.textsize(), x, y + fl_height() - fl_descent(), view.w(), view.h(),
                 view.window());

@@ -5,8 +5,8 @@
 // private and protected members and its internal X declarations: the
 // options, the display handed over, long lines in pieces through the view's
 // styles, scaling, the growing buffer, the view, redo and the selection
-// window. Does not: make X requests; it reads one of the toolkit's X
-// variables. Nor a drawing driver of our own: the toolkit's drivers are no
+// window, the X input context. Does not: make X requests; it reads one of
+// the toolkit's X variables and lends out another (its input context). Nor a drawing driver of our own: the toolkit's drivers are no
 // longer public.
 
 #include "ToolkitInternals.h"
@@ -349,6 +349,28 @@ bool UndoAvailable(const Fl_Text_Buffer& buffer, bool /*userEdited*/)
 
 // The view tells the input method itself as it draws the caret.
 void TellInputMethodWhereTheCaretIs(Fl_Text_Display&) {}
+
+bool CaretPlaceInView(Fl_Text_Display& view, int& x, int& y)
+{
+    return view.position_to_xy(view.insert_position(), &x, &y) != 0;
+}
+
+} // namespace fltk_backend
+
+// The X screen driver's one input context, a static member exported under
+// the class's name (as 1.4.3 has it); the class's header is among the
+// toolkit's private ones, so only that member is named here.
+class Fl_X11_Screen_Driver {
+public:
+    static XIC xim_ic;
+};
+
+namespace fltk_backend {
+
+XIC& ToolkitInputContext()
+{
+    return Fl_X11_Screen_Driver::xim_ic;
+}
 
 // --- Redo -------------------------------------------------------------------
 
