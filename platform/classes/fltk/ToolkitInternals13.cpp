@@ -298,6 +298,7 @@ struct TextViewMembers : Fl_Text_Display {
     static int& DragType(Fl_Text_Display& view) { return view.*&TextViewMembers::dragType; }
     static int& DragStart(Fl_Text_Display& view) { return view.*&TextViewMembers::dragPos; }
     static int& Dragging(Fl_Text_Display& view) { return view.*&TextViewMembers::dragging; }
+    static int LineHeight(const Fl_Text_Display& view) { return view.*&TextViewMembers::mMaxsize; }
     static bool InTextArea(const Fl_Text_Display& view, int x, int y)
     {
         const auto& area = view.*&TextViewMembers::text_area;
