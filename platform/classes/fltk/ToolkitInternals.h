@@ -174,6 +174,15 @@ bool CaretPlaceInView(Fl_Text_Display& view, int& x, int& y);
 // may put one of its own in its place, which the toolkit then uses.
 XIC& ToolkitInputContext();
 
+// Stops the toolkit telling its input context where the caret is, for a
+// context of the program's in its place, whose pre-edit the program draws.
+// The toolkit tells it as if the server drew the text over the caret: a
+// request to the server at each caret drawn, whose answer the toolkit waits
+// for, while the server may be sending the pre-edit text; Xlib then keeps
+// that text back until the server sends more, and the server waits for the
+// program to have taken it, so neither speaks again.
+void StopToolkitPlacingPreedit();
+
 // Whether the toolkit keeps a history of edits with a redo of its own
 // (FLTK 1.4). FLTK 1.3 keeps the last edit only: undoing it again is its
 // redo, and there is no redo key to bind.

@@ -855,6 +855,10 @@ XIC& ToolkitInputContext()
     return fl_xim_ic;
 }
 
+// The view never tells the input method where the caret is (the memo does,
+// and not to a context of the program's: TellInputMethodWhereTheCaretIs).
+void StopToolkitPlacingPreedit() {}
+
 void TellInputMethodWhereTheCaretIs(Fl_Text_Display& view)
 {
     int x = 0;

@@ -6,8 +6,9 @@
 // options, the display handed over, long lines in pieces through the view's
 // styles, scaling, the growing buffer, the view, redo and the selection
 // window, the X input context. Does not: make X requests; it reads one of
-// the toolkit's X variables and lends out another (its input context). Nor a drawing driver of our own: the toolkit's drivers are no
-// longer public.
+// the toolkit's X variables, lends out another (its input context) and
+// clears a third (whether it places the pre-edit). Nor a drawing driver of
+// our own: the toolkit's drivers are no longer public.
 
 #include "ToolkitInternals.h"
 
@@ -357,12 +358,15 @@ bool CaretPlaceInView(Fl_Text_Display& view, int& x, int& y)
 
 } // namespace fltk_backend
 
-// The X screen driver's one input context, a static member exported under
-// the class's name (as 1.4.3 has it); the class's header is among the
-// toolkit's private ones, so only that member is named here.
+// The X screen driver's one input context, and whether that context has
+// the server draw the pre-edit over the caret (which the view then tells it
+// the place of), static members exported under the class's name (as 1.4.3
+// has them); the class's header is among the toolkit's private ones, so
+// only these members are named here.
 class Fl_X11_Screen_Driver {
 public:
     static XIC xim_ic;
+    static char fl_is_over_the_spot;
 };
 
 namespace fltk_backend {
@@ -370,6 +374,11 @@ namespace fltk_backend {
 XIC& ToolkitInputContext()
 {
     return Fl_X11_Screen_Driver::xim_ic;
+}
+
+void StopToolkitPlacingPreedit()
+{
+    Fl_X11_Screen_Driver::fl_is_over_the_spot = 0;
 }
 
 // --- Redo -------------------------------------------------------------------

@@ -121,7 +121,6 @@ bool OffersOnTheSpot(XIM method)
         return false;
     bool offered = false;
     for (unsigned short i = 0; i < styles->count_styles; ++i)
-    for (unsigned short i = 0; i < styles->count_styles; ++i)
         offered = offered || styles->supported_styles[i] == (XIMPreeditCallbacks | XIMStatusNothing);
     XFree(styles);
     return offered;
@@ -158,6 +157,7 @@ void TakePreeditOver()
         return;
     XDestroyIC(context);
     context = programsContext = replacement;
+    StopToolkitPlacingPreedit();
     XSetICFocus(replacement);
 }
 
