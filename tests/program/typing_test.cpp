@@ -152,11 +152,15 @@ bool ClickUntilTheMemoHasTheKeyboard(const XDriver& x, unsigned long window,
 // where the pointer is), once the click into the memo brings the pointer in.
 enum class Focus { Given, FollowsPointer };
 
+// Until what the keys typed has reached the program; nothing to wait for
+// where the keys are read in the program (dead keys, Compose).
+using TypingDone = std::function<bool()>;
+
 // What the user typed into the memo at the end of its first line, read back
 // once Button1 has been clicked: the first line's text after "Memo1", when
 // the memo holds that line and the click's eight lines, nothing else.
 std::optional<std::string> TypedIntoTheMemo(const std::vector<Key>& keys, const std::vector<std::string>& environment,
-                                             Focus focus = Focus::Given)
+                                             Focus focus = Focus::Given, const TypingDone& typingDone = {})
 {
     XDriver x; // opened once the layout is set, so that its keysyms are the layout's
     ChildProcess program({CPUIDVIEW_PATH}, environment);
@@ -175,21 +179,17 @@ std::optional<std::string> TypedIntoTheMemo(const std::vector<Key>& keys, const 
     }
     x.Key("End", XDriver::kControl);
     TypeKeys(x, keys);
-    // An input method server hands the memo what it converted over its own
-    // connection, in its own time, while a click reaches the program at
-    // once: a click on Button1 before the text arrives would move the
-    // keyboard there and take the text with it. The keys after the typing
-    // go through the server in turn, so the memo holds the text once a copy
-    // of it shows more than "Memo1" (or after a while, when nothing came).
-    std::optional<std::string> held;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        ClearSelection(Selection::Clipboard);
-        x.Key("a", XDriver::kControl);
-        x.Key("c", XDriver::kControl);
-        held = CopiedText(1s);
-        if (held && *held != "Memo1")
-            break;
+    // Neither the select-all below nor a click may come before the text the
+    // keys typed: the one would have the text replace all, the other would
+    // take the keyboard, and the text with it, to Button1.
+    if (typingDone && !typingDone()) {
+        ADD_FAILURE() << "what the keys typed never reached the memo";
+        return std::nullopt;
     }
+    ClearSelection(Selection::Clipboard);
+    x.Key("a", XDriver::kControl);
+    x.Key("c", XDriver::kControl);
+    const std::optional<std::string> held = CopiedText();
     const Box button = DescribedBounds("Button1");
     x.MoveAndClick(at.x + button.MiddleX(), at.y + button.MiddleY());
     x.MoveAndClick(at.x + memoX, at.y + memoY);
@@ -365,20 +365,35 @@ public:
 
     // How often a client has told the server that one of its windows has the
     // keyboard (its trace of the protocol says so as each message comes).
-    int FocusesGiven() const
+    int FocusesGiven() const { return TraceLines("XIM_SET_IC_FOCUS"); }
+
+    // How often a client has answered the server's redrawing of the text
+    // being composed: once for each key that changes that text.
+    int ComposingShown() const { return TraceLines("<-: XIM_PREEDIT_CARET_REPLY"); }
+
+    // How many converted texts the clients have taken: the server hands one
+    // over synchronously, and its client answers once it has put the text
+    // in its queue of events, ahead of any key that comes after.
+    int TextsTaken() const
     {
         std::ifstream in(home_.Path() + "/log");
-        int count = 0;
-        for (std::string line; std::getline(in, line);)
-            count += line.find("XIM_SET_IC_FOCUS") != std::string::npos;
-        return count;
+        int handed = 0;
+        int taken = 0;
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("XIM_COMMIT") != std::string::npos) {
+                ++handed;
+            } else if (line.rfind("<-: XIM_SYNC_REPLY", 0) == 0 && handed > taken) {
+                ++taken;
+            }
+        }
+        return taken;
     }
 
-    // Until a client tells the server of a focus after the `before`th.
-    bool AwaitFocus(int before) const
+    // Until `count` says `atLeast` or more.
+    bool Await(int (InputMethodServer::*count)() const, int atLeast) const
     {
         const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (FocusesGiven() <= before) {
+        while ((this->*count)() < atLeast) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
             std::this_thread::sleep_for(5ms);
@@ -386,7 +401,20 @@ public:
         return true;
     }
 
+    // Until a client tells the server of a focus after the `before`th.
+    bool AwaitFocus(int before) const { return Await(&InputMethodServer::FocusesGiven, before + 1); }
+
 private:
+    // The lines of the server's trace that hold `text`.
+    int TraceLines(const std::string& text) const
+    {
+        std::ifstream in(home_.Path() + "/log");
+        int count = 0;
+        for (std::string line; std::getline(in, line);)
+            count += line.find(text) != std::string::npos;
+        return count;
+    }
+
     // Whether the server names itself on the root window, as clients look for it.
     bool Announced() const
     {
@@ -408,7 +436,8 @@ private:
 // closes it, the keyboard following the pointer back), what the input
 // method converts at the end of the memo: the last line's text after the
 // leaf line the failing click left there.
-std::optional<std::string> TypedAfterAnErrorBox(const std::vector<Key>& keys, const std::vector<std::string>& environment)
+std::optional<std::string> TypedAfterAnErrorBox(const std::vector<Key>& keys, const std::vector<std::string>& environment,
+                                                const TypingDone& typingDone)
 {
     XDriver x;
     ChildProcess program({FAILING_CLICK_PROGRAM_PATH}, environment);
@@ -430,6 +459,8 @@ std::optional<std::string> TypedAfterAnErrorBox(const std::vector<Key>& keys, co
         return std::nullopt;
     x.Key("End", XDriver::kControl);
     TypeKeys(x, keys);
+    if (!typingDone())
+        return std::nullopt;
     ClearSelection(Selection::Clipboard);
     x.Key("a", XDriver::kControl);
     x.Key("c", XDriver::kControl);
@@ -440,6 +471,21 @@ std::optional<std::string> TypedAfterAnErrorBox(const std::vector<Key>& keys, co
     if (lines.size() != 4 || lines.back().size() < 32)
         return std::nullopt;
     return lines.back().substr(32);
+}
+
+// The server does not keep a client's keys in the order they came: a key it
+// leaves alone goes back at once, while the text it converted waits until
+// the client has answered its last redrawing of the text being composed
+// (its trace shows the converted text queued behind that answer, and the
+// next key passed back before it). A key typed straight after Return can so
+// reach the memo before 日本語, as it would reach any client that draws the
+// composed text itself; a hand's next key comes long after, the test's
+// comes at once: so each key after the converting ones waits until the
+// memo has taken the converted text.
+TypingDone OnceTheTextIsTaken(const InputMethodServer& server)
+{
+    const int before = server.TextsTaken();
+    return [&server, before] { return server.Await(&InputMethodServer::TextsTaken, before + 1); };
 }
 
 // One server for the suite: the name it leaves on the root window outlives
@@ -476,10 +522,12 @@ TEST_P(InputMethodTest, ConvertsInTheMemoWhatItConvertsInTk)
     });
     ASSERT_TRUE(reference);
     EXPECT_EQ(*reference, "日本語") << "Tk";
+    const TypingDone typingDone = OnceTheTextIsTaken(server);
     const auto typed = GetParam() == Window::AfterAnErrorBox
-                           ? TypedAfterAnErrorBox(keys, environment)
+                           ? TypedAfterAnErrorBox(keys, environment, typingDone)
                            : TypedIntoTheMemo(keys, environment,
-                                              GetParam() == Window::GivenTheKeyboard ? Focus::Given : Focus::FollowsPointer);
+                                              GetParam() == Window::GivenTheKeyboard ? Focus::Given : Focus::FollowsPointer,
+                                              typingDone);
     ASSERT_TRUE(typed);
     EXPECT_EQ(*typed, *reference);
 }
@@ -558,11 +606,19 @@ TEST_P(PreeditTest, ShowsTheTextBeingComposedAsItShowsItOnceTaken)
     ASSERT_TRUE(before);
     std::vector<Key> keys{{"space", XDriver::kShift}};
     keys.insert(keys.end(), composing.keys.begin(), composing.keys.end());
+    // Each key after the switch changes the text being composed; the screen
+    // is read once the memo has been given the last change.
+    const int shown = server.ComposingShown();
     TypeKeys(x, keys);
+    ASSERT_TRUE(server.Await(&InputMethodServer::ComposingShown, shown + static_cast<int>(composing.keys.size())));
     const auto shownWhileComposing = MemoOnceChangedFrom(*window, *before);
     ASSERT_TRUE(shownWhileComposing);
-    // Home takes the caret away from the taken text, to the line's start.
-    TypeKeys(x, {{"Return"}, {"Home"}});
+    // Home takes the caret away from the taken text, to the line's start,
+    // once the memo has the text (see OnceTheTextIsTaken).
+    const TypingDone textTaken = OnceTheTextIsTaken(server);
+    TypeKeys(x, {{"Return"}});
+    ASSERT_TRUE(textTaken());
+    TypeKeys(x, {{"Home"}});
     const auto shownOnceTaken = MemoOnceChangedFrom(*window, *shownWhileComposing);
     ASSERT_TRUE(shownOnceTaken);
 
