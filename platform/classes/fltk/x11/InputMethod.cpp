@@ -126,13 +126,24 @@ bool OffersOnTheSpot(XIM method)
     return offered;
 }
 
+// Whether the context hands its pre-edit text to the program.
+bool HandsPreeditOver(XIC context)
+{
+    XIMStyle style = 0;
+    return !XGetICValues(context, XNInputStyle, &style, nullptr) && (style & XIMPreeditCallbacks);
+}
+
 // Puts an on-the-spot context in place of the toolkit's, joined to the
 // same window and with the keyboard's focus where the toolkit's had it.
 void TakePreeditOver()
 {
     XIC& context = ToolkitInputContext();
-    if (!context || context == programsContext)
+    // The toolkit may have destroyed the program's context and made one of
+    // its own since, which Xlib can give the same address: the context's
+    // style tells them apart.
+    if (!context || (context == programsContext && HandsPreeditOver(context)))
         return;
+    programsContext = nullptr;
     XIM method = XIMOfIC(context);
     if (!method || !OffersOnTheSpot(method))
         return;
@@ -172,6 +183,9 @@ void JoinInputMethodToNewestWindow()
     // focus; the server then watches that window's focus from now on.
     Fl::enable_im();
     TakePreeditOver();
+    // The toolkit's switch takes its context for one whose pre-edit the server draws.
+    if (ProgramDrawsPreedit())
+        StopToolkitPlacingPreedit();
     SendDisplayRequestsNow();
 }
 
