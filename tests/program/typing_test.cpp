@@ -436,26 +436,31 @@ private:
 // closes it, the keyboard following the pointer back), what the input
 // method converts at the end of the memo: the last line's text after the
 // leaf line the failing click left there.
+// Clicks Button1 of the program whose click fails, closes the error box
+// that shows, and gives the memo the keyboard again; whether all went so.
+bool OnceAnErrorBoxHasGone(const XDriver& x, unsigned long window)
+{
+    const auto at = x.Geometry(window);
+    const Box button = DescribedBounds("Button1");
+    x.MoveAndClick(at.x + button.MiddleX(), at.y + button.MiddleY());
+    const auto box = x.WaitForWindow("cpuidview_failing_click", 30s);
+    if (!box)
+        return false;
+    x.RequestClose(*box);
+    if (!x.AwaitSentinel([] {}, [&] { return !x.FindWindow("cpuidview_failing_click"); }))
+        return false;
+    // "Memo1" and the three leaves the click added before it failed.
+    const auto fourLines = [](const std::string& text) { return SplitLines(text, "\n").size() == 4; };
+    return ClickUntilTheMemoHasTheKeyboard(x, window, fourLines);
+}
+
 std::optional<std::string> TypedAfterAnErrorBox(const std::vector<Key>& keys, const std::vector<std::string>& environment,
                                                 const TypingDone& typingDone)
 {
     XDriver x;
     ChildProcess program({FAILING_CLICK_PROGRAM_PATH}, environment);
     const auto window = x.WaitForWindow("Form1", 30s);
-    if (!window)
-        return std::nullopt;
-    const auto at = x.Geometry(*window);
-    const Box button = DescribedBounds("Button1");
-    x.MoveAndClick(at.x + button.MiddleX(), at.y + button.MiddleY());
-    const auto box = x.WaitForWindow("cpuidview_failing_click", 30s);
-    if (!box)
-        return std::nullopt;
-    x.RequestClose(*box);
-    if (!x.AwaitSentinel([] {}, [&] { return !x.FindWindow("cpuidview_failing_click"); }))
-        return std::nullopt;
-    // "Memo1" and the three leaves the click added before it failed.
-    const auto fourLines = [](const std::string& text) { return SplitLines(text, "\n").size() == 4; };
-    if (!ClickUntilTheMemoHasTheKeyboard(x, *window, fourLines))
+    if (!window || !OnceAnErrorBoxHasGone(x, *window))
         return std::nullopt;
     x.Key("End", XDriver::kControl);
     TypeKeys(x, keys);
@@ -576,15 +581,17 @@ void PrintTo(const Composing& composing, std::ostream* out)
     *out << composing.name;
 }
 
-class PreeditTest : public testing::TestWithParam<std::tuple<Composing, Locale>> {};
+class PreeditTest : public testing::TestWithParam<std::tuple<Composing, Locale, Window>> {};
 
 // While the input method composes, the memo shows the text at the caret as
 // it then shows it once taken: the same pixels, in the memo's font, where
 // the taken text goes (a server that drew it with the X server's own fonts
-// showed the raw codes of the text's character set there, `$K$[$s$4`).
+// showed the raw codes of the text's character set there, `$K$[$s$4`). In a
+// window just shown, and in one an error box stood over, whose going has
+// the toolkit make its input context anew.
 TEST_P(PreeditTest, ShowsTheTextBeingComposedAsItShowsItOnceTaken)
 {
-    const auto& [composing, locale] = GetParam();
+    const auto& [composing, locale, where] = GetParam();
     UseLayout("us", "");
     if (HasFatalFailure())
         return;
@@ -596,11 +603,20 @@ TEST_P(PreeditTest, ShowsTheTextBeingComposedAsItShowsItOnceTaken)
         environment.push_back(SuiteLocales().Variable());
     }
     XDriver x;
-    ChildProcess program({CPUIDVIEW_PATH}, environment);
+    const bool afterAnErrorBox = where == Window::AfterAnErrorBox;
+    ChildProcess program({afterAnErrorBox ? FAILING_CLICK_PROGRAM_PATH : CPUIDVIEW_PATH}, environment);
     const auto window = x.WaitForWindow("Form1", 30s);
     ASSERT_TRUE(window);
-    x.Focus(*window);
-    ASSERT_TRUE(ClickUntilTheMemoHasTheKeyboard(x, *window, [](const std::string& text) { return text == "Memo1"; }));
+    if (afterAnErrorBox) {
+        ASSERT_TRUE(OnceAnErrorBoxHasGone(x, *window));
+    } else {
+        x.Focus(*window);
+        ASSERT_TRUE(ClickUntilTheMemoHasTheKeyboard(x, *window, [](const std::string& text) { return text == "Memo1"; }));
+    }
+    ClearSelection(Selection::Clipboard);
+    x.Key("c", XDriver::kControl); // all the memo holds, still selected
+    const auto held = CopiedText();
+    ASSERT_TRUE(held);
     x.Key("End", XDriver::kControl);
     const auto before = MemoOnceChangedFrom(*window, InkImage{});
     ASSERT_TRUE(before);
@@ -610,7 +626,8 @@ TEST_P(PreeditTest, ShowsTheTextBeingComposedAsItShowsItOnceTaken)
     // is read once the memo has been given the last change.
     const int shown = server.ComposingShown();
     TypeKeys(x, keys);
-    ASSERT_TRUE(server.Await(&InputMethodServer::ComposingShown, shown + static_cast<int>(composing.keys.size())));
+    ASSERT_TRUE(server.Await(&InputMethodServer::ComposingShown, shown + static_cast<int>(composing.keys.size())))
+        << "the server never handed the memo the text being composed: it drew the text itself, or stopped";
     const auto shownWhileComposing = MemoOnceChangedFrom(*window, *before);
     ASSERT_TRUE(shownWhileComposing);
     // Home takes the caret away from the taken text, to the line's start,
@@ -627,10 +644,10 @@ TEST_P(PreeditTest, ShowsTheTextBeingComposedAsItShowsItOnceTaken)
     x.Key("c", XDriver::kControl);
     const auto copied = CopiedText();
     ASSERT_TRUE(copied);
-    EXPECT_EQ(*copied, std::string("Memo1") + composing.taken);
+    EXPECT_EQ(*copied, *held + composing.taken);
 
-    // The taken text's ink, past "Memo1" and the caret after it (where the
-    // caret stays while the text is composed).
+    // The taken text's ink, past the text before it and the caret after it
+    // (where the caret stays while the text is composed).
     const XDriver::Rect memo1 = before->InkBounds();
     const int from = memo1.x + memo1.width + 1;
     const XDriver::Rect past{from, 0, shownOnceTaken->width - from, shownOnceTaken->height};
@@ -652,10 +669,12 @@ INSTANTIATE_TEST_SUITE_P(
     Conversions, PreeditTest,
     testing::Combine(testing::Values(Composing{"Kana", {{"n"}, {"i"}, {"h"}, {"o"}, {"n"}, {"g"}, {"o"}}, "にほんご"},
                                      Composing{"Kanji", {{"n"}, {"i"}, {"h"}, {"o"}, {"n"}, {"g"}, {"o"}, {"space"}}, "日本語"}),
-                     testing::Values(Locale{"C.UTF-8", nullptr}, Locale{"ja_JP.UTF-8", "ja_JP"})),
+                     testing::Values(Locale{"C.UTF-8", nullptr}, Locale{"ja_JP.UTF-8", "ja_JP"}),
+                     testing::Values(Window::GivenTheKeyboard, Window::AfterAnErrorBox)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "_" +
-               (std::get<1>(info.param).territory ? std::get<1>(info.param).territory : "C");
+               (std::get<1>(info.param).territory ? std::get<1>(info.param).territory : "C") +
+               (std::get<2>(info.param) == Window::AfterAnErrorBox ? "_AfterAnErrorBox" : "");
     });
 
 
