@@ -483,10 +483,10 @@ std::optional<std::string> TypedAfterAnErrorBox(const std::vector<Key>& keys, co
 // the client has answered its last redrawing of the text being composed
 // (its trace shows the converted text queued behind that answer, and the
 // next key passed back before it). A key typed straight after Return can so
-// reach the memo before 日本語, as it would reach any client that draws the
-// composed text itself; a hand's next key comes long after, the test's
-// comes at once: so each key after the converting ones waits until the
-// memo has taken the converted text.
+// reach the memo before 日本語, as it can reach any client that draws the
+// composed text itself, the more so the later that client answers; a
+// hand's next key comes long after, the test's comes at once: so each key
+// after the converting ones waits until the memo has taken the text.
 TypingDone OnceTheTextIsTaken(const InputMethodServer& server)
 {
     const int before = server.TextsTaken();
