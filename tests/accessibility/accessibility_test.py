@@ -61,32 +61,6 @@ def x_selection_owner(selection):
         xlib.XCloseDisplay(display)
 
 
-def read_form(path):
-    """The form description's objects: name, class, caption and tab order."""
-    objects, current = [], None
-    with open(path, encoding="latin-1") as description:
-        text = description.read()
-    for line in text.splitlines():
-        line = line.strip()
-        m = re.match(r"object (\w+): (\w+)$", line)
-        if m:
-            current = {"name": m.group(1), "class": m.group(2), "caption": None, "tab": None}
-            objects.append(current)
-            continue
-        m = re.match(r"(Caption|TabOrder) = (.*)$", line)
-        if m and current is not None:
-            value = m.group(2)
-            if m.group(1) == "Caption":
-                current["caption"] = value.strip("'")
-            else:
-                current["tab"] = int(value)
-    return objects[0], sorted(objects[1:], key=lambda o: o["tab"])
-
-
-
-
-
-
 def start_program(program=PROGRAM):
     return subprocess.Popen(["taskset", "-c", str(CPU), program], stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, text=True)
@@ -125,7 +99,7 @@ class NoBus(unittest.TestCase):
     with or without a bus, so only what it does not link is looked for."""
 
     def start_and_look(self):
-        form, _ = read_form(FORM)
+        form, _ = shared_checks.form_and_controls(FORM)
         linked = linked_libraries(PROGRAM)
         looked_for = [name for name in (MODULE, "libatk", "libdbus", "libglib")
                       if not any(library.startswith(name) for library in linked)]
@@ -160,7 +134,7 @@ class BusGoes(unittest.TestCase):
     launcher restarted, the session ending) leaves the program as it was."""
 
     def test_the_window_goes_on_after_its_bus_has_gone(self):
-        form, controls = read_form(FORM)
+        form, controls = shared_checks.form_and_controls(FORM)
         bounds = shared_checks.read_bounds(FORM)
         helper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "with-a11y-bus.sh")
         # The bus lives as long as this shell waits for its input.
@@ -203,7 +177,7 @@ class Client(unittest.TestCase):
         from gi.repository import GLib
         cls.pyatspi = pyatspi
         cls.context = GLib.MainContext.default()
-        cls.form, cls.controls = read_form(FORM)
+        cls.form, cls.controls = shared_checks.form_and_controls(FORM)
 
     def start(self, program):
         self.events = []
@@ -214,7 +188,7 @@ class Client(unittest.TestCase):
         self.addCleanup(self.pyatspi.Registry.deregisterEventListener, self.heard, *self.listening)
         self.process = start_program(program)
         self.addCleanup(lambda: self.process.poll() is None and self.process.kill())
-        self.app = self.wait(self.find_application, "the program on the bus")
+        self.app = self.wait(lambda: shared_checks.application_of(self.pyatspi.Registry, self.process.pid), "the program on the bus")
 
     def heard(self, event):
         try:
@@ -237,15 +211,6 @@ class Client(unittest.TestCase):
             if time.monotonic() > deadline:
                 self.fail(f"no {what} after {seconds} s; events: {self.events[-20:]}")
             time.sleep(0.02)
-
-    def find_application(self):
-        for app in self.pyatspi.Registry.getDesktop(0):
-            try:
-                if app is not None and app.get_process_id() == self.process.pid:
-                    return app
-            except Exception:
-                pass
-        return None
 
     def child(self, cls):
         index = [c["class"] for c in self.controls].index(cls)

@@ -61,30 +61,6 @@ NO_ACTIVATION_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus 
 """
 
 
-def read_form(path):
-    """The form's caption, and its controls' classes and captions in tab order."""
-    objects, current = [], None
-    with open(path, encoding="latin-1") as description:
-        for line in description.read().splitlines():
-            line = line.strip()
-            m = re.match(r"object (\w+): (\w+)$", line)
-            if m:
-                current = {"class": m.group(2), "caption": None, "tab": None}
-                objects.append(current)
-                continue
-            m = re.match(r"(Caption|TabOrder) = (.*)$", line)
-            if m and current is not None:
-                if m.group(1) == "Caption":
-                    current["caption"] = m.group(2).strip("'")
-                else:
-                    current["tab"] = int(m.group(2))
-    return objects[0]["caption"], sorted(objects[1:], key=lambda o: o["tab"])
-
-
-
-
-
-
 def without(env, *names):
     return {k: v for k, v in env.items() if k not in names}
 
@@ -180,7 +156,8 @@ class Discovery(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.caption, cls.controls = read_form(FORM)
+        form, cls.controls = shared_checks.form_and_controls(FORM)
+        cls.caption = form["caption"]
 
     def setUp(self):
         self.session = Session(self)
@@ -244,19 +221,10 @@ class Discovery(unittest.TestCase):
             return find()
         return look
 
-    def find_application(self):
-        for app in self.pyatspi.Registry.getDesktop(0):
-            try:
-                if app is not None and app.get_process_id() == self.process.pid:
-                    return app
-            except Exception:
-                pass
-        return None
-
     def assert_found_as_at_start(self, env):
         """The application, its window, button and memo as a reader finds them
         when the bus was there from the start; and they work."""
-        app = shared_checks.wait_until(self.pumped(self.find_application), "program on the bus")
+        app = shared_checks.wait_until(self.pumped(lambda: shared_checks.application_of(self.pyatspi.Registry, self.process.pid)), "program on the bus")
         frame = shared_checks.wait_until(self.pumped(lambda: next((c for c in app if c and c.name == self.caption), None)),
                            "frame")
         showing = self.pyatspi.STATE_SHOWING

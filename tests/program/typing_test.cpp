@@ -104,11 +104,15 @@ void UseLayout(const std::string& layout, const std::string& variant)
 // The keys in turn, as a hand types them. A hand lets a key go and presses it
 // again a few milliseconds later, never in the same one: the toolkit takes a
 // release followed at once by a press of the same key with the same time for
-// a held key's repeat, and reads that press past the input method.
+// a held key's repeat, and reads that press past the input method. The
+// server stamps each key when it takes it, so the pause starts once it has
+// taken the last one: on a busy machine keys only flushed to it can wait in
+// its queue and be stamped in one millisecond together.
 void TypeKeys(const XDriver& x, const std::vector<Key>& keys)
 {
     for (const Key& key : keys) {
         x.Key(key.keysym, key.modifiers);
+        x.Sync();
         std::this_thread::sleep_for(2ms);
     }
 }

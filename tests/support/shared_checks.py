@@ -1,6 +1,6 @@
 """What the Python suites share: the independent reading of the lines a
-click must add, a control's place in the form's description, and a wait
-for something to appear. Not a test itself; each suite puts this folder on
+click must add, the objects of the form's description, the program's
+application on an accessibility bus, and a wait for something to appear. Not a test itself; each suite puts this folder on
 its path."""
 
 import re
@@ -18,22 +18,54 @@ def expected_lines(cpuid_reading, cpu):
     return lines
 
 
-def read_bounds(path, by="name"):
-    """Left, Top, Width and Height of each control in the description, keyed
-    by its name or (by="class") its class."""
-    bounds, key = {}, None
+def read_objects(path):
+    """The description's objects in order, the form first: each one's name,
+    class, caption, tab order and Left, Top, Width, Height."""
+    objects, current = [], None
     with open(path, encoding="latin-1") as description:
         for line in description.read().splitlines():
             line = line.strip()
             m = re.match(r"object (\w+): (\w+)$", line)
             if m:
-                key = m.group(1) if by == "name" else m.group(2)
-                bounds[key] = [0, 0, 0, 0]
+                current = {"name": m.group(1), "class": m.group(2), "caption": None, "tab": None,
+                           "bounds": [0, 0, 0, 0]}
+                objects.append(current)
+                continue
+            if current is None:
                 continue
             m = re.match(r"(Left|Top|Width|Height) = (-?\d+)$", line)
-            if m and key is not None:
-                bounds[key][["Left", "Top", "Width", "Height"].index(m.group(1))] = int(m.group(2))
-    return bounds
+            if m:
+                current["bounds"][["Left", "Top", "Width", "Height"].index(m.group(1))] = int(m.group(2))
+            m = re.match(r"Caption = '(.*)'$", line)
+            if m:
+                current["caption"] = m.group(1)
+            m = re.match(r"TabOrder = (-?\d+)$", line)
+            if m:
+                current["tab"] = int(m.group(1))
+    return objects
+
+
+def form_and_controls(path):
+    """The form, and its controls in tab order."""
+    form, *controls = read_objects(path)
+    return form, sorted(controls, key=lambda o: o["tab"])
+
+
+def read_bounds(path, by="name"):
+    """Left, Top, Width and Height of each control in the description, keyed
+    by its name or (by="class") its class."""
+    return {o[by]: o["bounds"] for o in read_objects(path)}
+
+
+def application_of(registry, pid):
+    """The accessible application of process `pid` on the desktop, or None."""
+    for app in registry.getDesktop(0):
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except Exception:  # an application leaving the bus as it is asked
+            pass
+    return None
 
 
 def wait_until(found, what, seconds=15, interval=0.02):

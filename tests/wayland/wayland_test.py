@@ -34,26 +34,10 @@ OUTPUT = "HEADLESS-1"
 
 # --- the description and the independent reading ------------------------------
 
-def read_form(path):
-    """Each object's name, caption and Left, Top, Width, Height, in order."""
-    objects, current = [], None
-    with open(path, encoding="latin-1") as description:
-        for line in description.read().splitlines():
-            line = line.strip()
-            m = re.match(r"object (\w+): (\w+)$", line)
-            if m:
-                current = {"name": m.group(1), "class": m.group(2), "caption": None, "bounds": [0, 0, 0, 0]}
-                objects.append(current)
-                continue
-            m = re.match(r"(Left|Top|Width|Height) = (-?\d+)$", line)
-            if m and current is not None:
-                current["bounds"][["Left", "Top", "Width", "Height"].index(m.group(1))] = int(m.group(2))
-            m = re.match(r"Caption = '(.*)'$", line)
-            if m and current is not None:
-                current["caption"] = m.group(1)
-    return {o["class"]: o for o in objects[1:]} | {"form": objects[0]}
-
-
+def by_class(objects):
+    """The controls keyed by class, and the form as "form"."""
+    form, *controls = objects
+    return {o["class"]: o for o in controls} | {"form": form}
 
 
 # --- the compositor -----------------------------------------------------------
@@ -169,7 +153,7 @@ class Session:
 
     def __init__(self, test, env=None, wrapper=()):
         self.test = test
-        self.form = read_form(FORM)
+        self.form = by_class(shared_checks.read_objects(FORM))
         # A group of its own: a tracer killed with it must not leave it running.
         self.process = subprocess.Popen([*wrapper, "taskset", "-c", str(CPU), PROGRAM], stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True, env=env, start_new_session=True)
@@ -334,7 +318,7 @@ class WaylandWindow(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.lines = shared_checks.expected_lines(CPUID_READING, CPU)
-        cls.form = read_form(FORM)
+        cls.form = by_class(shared_checks.read_objects(FORM))
         cls.env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
         cls.pointer = Pointer()
 

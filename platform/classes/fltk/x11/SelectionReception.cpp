@@ -4,6 +4,7 @@
 #include "SelectionReception.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace fltk_backend::x11 {
@@ -56,7 +57,11 @@ SelectionReception::Next SelectionReception::Answered(const PropertyContents* pr
         std::size_t expected = 0;
         if (property->format == 32 && property->items >= 1 && property->data)
             expected = static_cast<std::size_t>(*reinterpret_cast<const unsigned long*>(property->data));
-        data_.reserve(std::min(expected, kLargestReservation));
+        try {
+            data_.reserve(std::min(expected, kLargestReservation));
+        } catch (const std::bad_alloc&) {
+            // Only a hint: the pieces are kept as they come, while they fit.
+        }
         state_ = State::Pieces;
         return Next::Wait;
     }
@@ -77,7 +82,11 @@ SelectionReception::Next SelectionReception::Piece(const PropertyContents* piece
     if (piece->format != 8 || !piece->data)
         return End(Next::GiveUp);
     type_ = piece->type;
-    data_.append(reinterpret_cast<const char*>(piece->data), piece->items);
+    try {
+        data_.append(reinterpret_cast<const char*>(piece->data), piece->items);
+    } catch (const std::bad_alloc&) {
+        return End(Next::GiveUp); // a paste larger than memory is not made; the memo keeps its text
+    }
     return Next::Wait;
 }
 
