@@ -436,10 +436,6 @@ private:
     bool ready_ = false;
 };
 
-// After an error box over the window has gone (closed as a window manager
-// closes it, the keyboard following the pointer back), what the input
-// method converts at the end of the memo: the last line's text after the
-// leaf line the failing click left there.
 // Clicks Button1 of the program whose click fails, closes the error box
 // that shows, and gives the memo the keyboard again; whether all went so.
 bool OnceAnErrorBoxHasGone(const XDriver& x, unsigned long window)
@@ -458,6 +454,10 @@ bool OnceAnErrorBoxHasGone(const XDriver& x, unsigned long window)
     return ClickUntilTheMemoHasTheKeyboard(x, window, fourLines);
 }
 
+// After an error box over the window has gone (closed as a window manager
+// closes it, the keyboard following the pointer back), what the input
+// method converts at the end of the memo: the last line's text after the
+// leaf line the failing click left there.
 std::optional<std::string> TypedAfterAnErrorBox(const std::vector<Key>& keys, const std::vector<std::string>& environment,
                                                 const TypingDone& typingDone)
 {
