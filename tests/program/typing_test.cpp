@@ -6,11 +6,13 @@
 // holds is read back through the clipboard after a click: the memo's text
 // stays where it was when Button1 adds its lines. In the locale every
 // system has (C.UTF-8), and in one compiled for the suite (de_DE.UTF-8).
+// The text the input method is still composing is read off the screen.
 #include "ChildProcess.h"
 #include "FormDescription.h"
 #include "GuiTest.h"
 #include "SelectionOwner.h"
 #include "TextLines.h"
+#include "TextRendering.h"
 #include "XDriver.h"
 
 #include <gtest/gtest.h>
@@ -154,11 +156,15 @@ bool ClickUntilTheMemoHasTheKeyboard(const XDriver& x, unsigned long window,
 // where the pointer is), once the click into the memo brings the pointer in.
 enum class Focus { Given, FollowsPointer };
 
+// Until what the keys typed has reached the program; nothing to wait for
+// where the keys are read in the program (dead keys, Compose).
+using TypingDone = std::function<bool()>;
+
 // What the user typed into the memo at the end of its first line, read back
 // once Button1 has been clicked: the first line's text after "Memo1", when
 // the memo holds that line and the click's eight lines, nothing else.
 std::optional<std::string> TypedIntoTheMemo(const std::vector<Key>& keys, const std::vector<std::string>& environment,
-                                             Focus focus = Focus::Given)
+                                             Focus focus = Focus::Given, const TypingDone& typingDone = {})
 {
     XDriver x; // opened once the layout is set, so that its keysyms are the layout's
     ChildProcess program({CPUIDVIEW_PATH}, environment);
@@ -177,6 +183,17 @@ std::optional<std::string> TypedIntoTheMemo(const std::vector<Key>& keys, const 
     }
     x.Key("End", XDriver::kControl);
     TypeKeys(x, keys);
+    // Neither the select-all below nor a click may come before the text the
+    // keys typed: the one would have the text replace all, the other would
+    // take the keyboard, and the text with it, to Button1.
+    if (typingDone && !typingDone()) {
+        ADD_FAILURE() << "what the keys typed never reached the memo";
+        return std::nullopt;
+    }
+    ClearSelection(Selection::Clipboard);
+    x.Key("a", XDriver::kControl);
+    x.Key("c", XDriver::kControl);
+    const std::optional<std::string> held = CopiedText();
     const Box button = DescribedBounds("Button1");
     x.MoveAndClick(at.x + button.MiddleX(), at.y + button.MiddleY());
     x.MoveAndClick(at.x + memoX, at.y + memoY);
@@ -185,7 +202,7 @@ std::optional<std::string> TypedIntoTheMemo(const std::vector<Key>& keys, const 
     x.Key("c", XDriver::kControl);
     const auto copied = CopiedText();
     if (!copied) {
-        ADD_FAILURE() << "no copy after the click";
+        ADD_FAILURE() << "no copy after the click; before it the memo held: " << held.value_or("(no copy)");
         return std::nullopt;
     }
     std::string text = *copied;
@@ -352,20 +369,35 @@ public:
 
     // How often a client has told the server that one of its windows has the
     // keyboard (its trace of the protocol says so as each message comes).
-    int FocusesGiven() const
+    int FocusesGiven() const { return TraceLines("XIM_SET_IC_FOCUS"); }
+
+    // How often a client has answered the server's redrawing of the text
+    // being composed: once for each key that changes that text.
+    int ComposingShown() const { return TraceLines("<-: XIM_PREEDIT_CARET_REPLY"); }
+
+    // How many converted texts the clients have taken: the server hands one
+    // over synchronously, and its client answers once it has put the text
+    // in its queue of events, ahead of any key that comes after.
+    int TextsTaken() const
     {
         std::ifstream in(home_.Path() + "/log");
-        int count = 0;
-        for (std::string line; std::getline(in, line);)
-            count += line.find("XIM_SET_IC_FOCUS") != std::string::npos;
-        return count;
+        int handed = 0;
+        int taken = 0;
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("XIM_COMMIT") != std::string::npos) {
+                ++handed;
+            } else if (line.rfind("<-: XIM_SYNC_REPLY", 0) == 0 && handed > taken) {
+                ++taken;
+            }
+        }
+        return taken;
     }
 
-    // Until a client tells the server of a focus after the `before`th.
-    bool AwaitFocus(int before) const
+    // Until `count` says `atLeast` or more.
+    bool Await(int (InputMethodServer::*count)() const, int atLeast) const
     {
         const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (FocusesGiven() <= before) {
+        while ((this->*count)() < atLeast) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
             std::this_thread::sleep_for(5ms);
@@ -373,7 +405,20 @@ public:
         return true;
     }
 
+    // Until a client tells the server of a focus after the `before`th.
+    bool AwaitFocus(int before) const { return Await(&InputMethodServer::FocusesGiven, before + 1); }
+
 private:
+    // The lines of the server's trace that hold `text`.
+    int TraceLines(const std::string& text) const
+    {
+        std::ifstream in(home_.Path() + "/log");
+        int count = 0;
+        for (std::string line; std::getline(in, line);)
+            count += line.find(text) != std::string::npos;
+        return count;
+    }
+
     // Whether the server names itself on the root window, as clients look for it.
     bool Announced() const
     {
@@ -391,32 +436,40 @@ private:
     bool ready_ = false;
 };
 
-// After an error box over the window has gone (closed as a window manager
-// closes it, the keyboard following the pointer back), what the input
-// method converts at the end of the memo: the last line's text after the
-// leaf line the failing click left there.
-std::optional<std::string> TypedAfterAnErrorBox(const std::vector<Key>& keys, const std::vector<std::string>& environment)
+// Clicks Button1 of the program whose click fails, closes the error box
+// that shows, and gives the memo the keyboard again; whether all went so.
+bool OnceAnErrorBoxHasGone(const XDriver& x, unsigned long window)
 {
-    XDriver x;
-    ChildProcess program({FAILING_CLICK_PROGRAM_PATH}, environment);
-    const auto window = x.WaitForWindow("Form1", 30s);
-    if (!window)
-        return std::nullopt;
-    const auto at = x.Geometry(*window);
+    const auto at = x.Geometry(window);
     const Box button = DescribedBounds("Button1");
     x.MoveAndClick(at.x + button.MiddleX(), at.y + button.MiddleY());
     const auto box = x.WaitForWindow("cpuidview_failing_click", 30s);
     if (!box)
-        return std::nullopt;
+        return false;
     x.RequestClose(*box);
     if (!x.AwaitSentinel([] {}, [&] { return !x.FindWindow("cpuidview_failing_click"); }))
-        return std::nullopt;
+        return false;
     // "Memo1" and the three leaves the click added before it failed.
     const auto fourLines = [](const std::string& text) { return SplitLines(text, "\n").size() == 4; };
-    if (!ClickUntilTheMemoHasTheKeyboard(x, *window, fourLines))
+    return ClickUntilTheMemoHasTheKeyboard(x, window, fourLines);
+}
+
+// After an error box over the window has gone (closed as a window manager
+// closes it, the keyboard following the pointer back), what the input
+// method converts at the end of the memo: the last line's text after the
+// leaf line the failing click left there.
+std::optional<std::string> TypedAfterAnErrorBox(const std::vector<Key>& keys, const std::vector<std::string>& environment,
+                                                const TypingDone& typingDone)
+{
+    XDriver x;
+    ChildProcess program({FAILING_CLICK_PROGRAM_PATH}, environment);
+    const auto window = x.WaitForWindow("Form1", 30s);
+    if (!window || !OnceAnErrorBoxHasGone(x, *window))
         return std::nullopt;
     x.Key("End", XDriver::kControl);
     TypeKeys(x, keys);
+    if (!typingDone())
+        return std::nullopt;
     ClearSelection(Selection::Clipboard);
     x.Key("a", XDriver::kControl);
     x.Key("c", XDriver::kControl);
@@ -427,6 +480,21 @@ std::optional<std::string> TypedAfterAnErrorBox(const std::vector<Key>& keys, co
     if (lines.size() != 4 || lines.back().size() < 32)
         return std::nullopt;
     return lines.back().substr(32);
+}
+
+// The server does not keep a client's keys in the order they came: a key it
+// leaves alone goes back at once, while the text it converted waits until
+// the client has answered its last redrawing of the text being composed
+// (its trace shows the converted text queued behind that answer, and the
+// next key passed back before it). A key typed straight after Return can so
+// reach the memo before 日本語, as it can reach any client that draws the
+// composed text itself, the more so the later that client answers; a
+// hand's next key comes long after, the test's comes at once: so each key
+// after the converting ones waits until the memo has taken the text.
+TypingDone OnceTheTextIsTaken(const InputMethodServer& server)
+{
+    const int before = server.TextsTaken();
+    return [&server, before] { return server.Await(&InputMethodServer::TextsTaken, before + 1); };
 }
 
 // One server for the suite: the name it leaves on the root window outlives
@@ -463,10 +531,12 @@ TEST_P(InputMethodTest, ConvertsInTheMemoWhatItConvertsInTk)
     });
     ASSERT_TRUE(reference);
     EXPECT_EQ(*reference, "日本語") << "Tk";
+    const TypingDone typingDone = OnceTheTextIsTaken(server);
     const auto typed = GetParam() == Window::AfterAnErrorBox
-                           ? TypedAfterAnErrorBox(keys, environment)
+                           ? TypedAfterAnErrorBox(keys, environment, typingDone)
                            : TypedIntoTheMemo(keys, environment,
-                                              GetParam() == Window::GivenTheKeyboard ? Focus::Given : Focus::FollowsPointer);
+                                              GetParam() == Window::GivenTheKeyboard ? Focus::Given : Focus::FollowsPointer,
+                                              typingDone);
     ASSERT_TRUE(typed);
     EXPECT_EQ(*typed, *reference);
 }
@@ -482,5 +552,134 @@ INSTANTIATE_TEST_SUITE_P(Windows, InputMethodTest,
                              }
                              return std::string("AfterAnErrorBox");
                          });
+
+// --- The text being composed ------------------------------------------------------
+
+// The memo's text area once it shows something other than `before` and has
+// stopped changing; nullopt if it never changes.
+std::optional<InkImage> MemoOnceChangedFrom(unsigned long window, const InkImage& before)
+{
+    const XDriver::Rect area = Memo1TextArea();
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    InkImage last = CaptureInk(window, area);
+    int same = 0;
+    while (last.ink == before.ink || same < 3) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(40ms);
+        InkImage now = CaptureInk(window, area);
+        same = now.ink == last.ink ? same + 1 : 0;
+        last = std::move(now);
+    }
+    return last;
+}
+
+struct Composing {
+    const char* name;
+    std::vector<Key> keys; // after the switch to Japanese, before Return takes the text
+    const char* taken;
+};
+
+void PrintTo(const Composing& composing, std::ostream* out)
+{
+    *out << composing.name;
+}
+
+class PreeditTest : public testing::TestWithParam<std::tuple<Composing, Locale, Window>> {};
+
+// While the input method composes, the memo shows the text at the caret as
+// it then shows it once taken: the same pixels, in the memo's font, where
+// the taken text goes (a server that drew it with the X server's own fonts
+// showed the raw codes of the text's character set there, `$K$[$s$4`). In a
+// window just shown, and in one an error box stood over, whose going has
+// the toolkit make its input context anew.
+TEST_P(PreeditTest, ShowsTheTextBeingComposedAsItShowsItOnceTaken)
+{
+    const auto& [composing, locale, where] = GetParam();
+    UseLayout("us", "");
+    if (HasFatalFailure())
+        return;
+    const InputMethodServer& server = SuiteInputMethodServer();
+    ASSERT_TRUE(server.Ready()) << "uim-xim did not take its selection";
+    std::vector<std::string> environment{std::string("LC_ALL=") + locale.name, "XMODIFIERS=@im=uim"};
+    if (locale.territory) {
+        ASSERT_TRUE(SuiteLocales().Add(locale.territory)) << "localedef " << locale.territory;
+        environment.push_back(SuiteLocales().Variable());
+    }
+    XDriver x;
+    const bool afterAnErrorBox = where == Window::AfterAnErrorBox;
+    ChildProcess program({afterAnErrorBox ? FAILING_CLICK_PROGRAM_PATH : CPUIDVIEW_PATH}, environment);
+    const auto window = x.WaitForWindow("Form1", 30s);
+    ASSERT_TRUE(window);
+    if (afterAnErrorBox) {
+        ASSERT_TRUE(OnceAnErrorBoxHasGone(x, *window));
+    } else {
+        x.Focus(*window);
+        ASSERT_TRUE(ClickUntilTheMemoHasTheKeyboard(x, *window, [](const std::string& text) { return text == "Memo1"; }));
+    }
+    ClearSelection(Selection::Clipboard);
+    x.Key("c", XDriver::kControl); // all the memo holds, still selected
+    const auto held = CopiedText();
+    ASSERT_TRUE(held);
+    x.Key("End", XDriver::kControl);
+    const auto before = MemoOnceChangedFrom(*window, InkImage{});
+    ASSERT_TRUE(before);
+    std::vector<Key> keys{{"space", XDriver::kShift}};
+    keys.insert(keys.end(), composing.keys.begin(), composing.keys.end());
+    // Each key after the switch changes the text being composed; the screen
+    // is read once the memo has been given the last change.
+    const int shown = server.ComposingShown();
+    TypeKeys(x, keys);
+    ASSERT_TRUE(server.Await(&InputMethodServer::ComposingShown, shown + static_cast<int>(composing.keys.size())))
+        << "the server never handed the memo the text being composed: it drew the text itself, or stopped";
+    const auto shownWhileComposing = MemoOnceChangedFrom(*window, *before);
+    ASSERT_TRUE(shownWhileComposing);
+    // Home takes the caret away from the taken text, to the line's start,
+    // once the memo has the text (see OnceTheTextIsTaken).
+    const TypingDone textTaken = OnceTheTextIsTaken(server);
+    TypeKeys(x, {{"Return"}});
+    ASSERT_TRUE(textTaken());
+    TypeKeys(x, {{"Home"}});
+    const auto shownOnceTaken = MemoOnceChangedFrom(*window, *shownWhileComposing);
+    ASSERT_TRUE(shownOnceTaken);
+
+    ClearSelection(Selection::Clipboard);
+    x.Key("a", XDriver::kControl);
+    x.Key("c", XDriver::kControl);
+    const auto copied = CopiedText();
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(*copied, *held + composing.taken);
+
+    // The taken text's ink, past the text before it and the caret after it
+    // (where the caret stays while the text is composed).
+    const XDriver::Rect memo1 = before->InkBounds();
+    const int from = memo1.x + memo1.width + 1;
+    const XDriver::Rect past{from, 0, shownOnceTaken->width - from, shownOnceTaken->height};
+    XDriver::Rect taken = shownOnceTaken->Cropped(past).InkBounds();
+    ASSERT_GT(taken.width, 0) << "no taken text past Memo1";
+    taken.x += from;
+    const InkImage composed = shownWhileComposing->Cropped(taken);
+    const InkImage takenText = shownOnceTaken->Cropped(taken);
+    const double distance = InkDistance(composed, takenText);
+    if (distance >= 0.1) {
+        composed.Save(std::string("/tmp/cpuidview-preedit-") + composing.name + "-composing.pgm");
+        takenText.Save(std::string("/tmp/cpuidview-preedit-") + composing.name + "-taken.pgm");
+    }
+    EXPECT_LT(distance, 0.1) << "what the memo showed while composing " << composing.taken
+                             << " is not what it shows once it is taken (saved in /tmp/cpuidview-preedit-*.pgm)";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conversions, PreeditTest,
+    testing::Combine(testing::Values(Composing{"Kana", {{"n"}, {"i"}, {"h"}, {"o"}, {"n"}, {"g"}, {"o"}}, "にほんご"},
+                                     Composing{"Kanji", {{"n"}, {"i"}, {"h"}, {"o"}, {"n"}, {"g"}, {"o"}, {"space"}}, "日本語"}),
+                     testing::Values(Locale{"C.UTF-8", nullptr}, Locale{"ja_JP.UTF-8", "ja_JP"}),
+                     testing::Values(Window::GivenTheKeyboard, Window::AfterAnErrorBox)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" +
+               (std::get<1>(info.param).territory ? std::get<1>(info.param).territory : "C") +
+               (std::get<2>(info.param) == Window::AfterAnErrorBox ? "_AfterAnErrorBox" : "");
+    });
+
 
 } // namespace

@@ -16,10 +16,12 @@
 #include "Style.h"
 #include "ToolkitInternals.h"
 #include "x11/Drop.h"
+#include "x11/InputMethod.h"
 #include "x11/Selection.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Text_Editor.H>
+#include <FL/fl_draw.H>
 
 #include <algorithm>
 #include <functional>
@@ -142,11 +144,36 @@ public:
         if (!DrawViewWithLongLines(*this))
             Fl_Text_Editor::draw();
         TellInputMethodWhereTheCaretIs(*this);
+        DrawPreedit();
     }
 
     void resize(int x, int y, int w, int h) override { layout_.Resize(*this, x, y, w, h); }
 
 private:
+    // The text the input method is composing, at the caret in the memo's
+    // own font and colours, over what follows the caret on its line, and
+    // underlined at the foot of the line: the committed text then takes its
+    // place, drawn the same.
+    void DrawPreedit()
+    {
+        const std::string& text = PreeditText();
+        int x = 0;
+        int y = 0;
+        if (text.empty() || Fl::focus() != this || !CaretPlaceInView(*this, x, y))
+            return;
+        fl_push_clip(this->x() + Fl::box_dx(box()), this->y() + Fl::box_dy(box()), w() - Fl::box_dw(box()),
+                     h() - Fl::box_dh(box()));
+        fl_font(textfont(), textsize());
+        const int width = static_cast<int>(fl_width(text.c_str(), static_cast<int>(text.size())));
+        const int baseline = y + fl_height() - fl_descent();
+        fl_color(color());
+        fl_rectf(x, y, width + 2, fl_height());
+        fl_color(textcolor());
+        fl_draw(text.c_str(), static_cast<int>(text.size()), x, baseline);
+        fl_line(x, y + fl_height() - 1, x + width - 1, y + fl_height() - 1);
+        fl_pop_clip();
+    }
+
     // Text the user brings in goes in as their typing would: undoable,
     // shown, and reported as a change.
     void TypeIn(const std::string& text)

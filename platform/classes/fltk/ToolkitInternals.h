@@ -15,6 +15,7 @@
 
 class Fl_Text_Display;
 typedef struct _XDisplay Display;
+typedef struct _XIC* XIC;
 
 namespace fltk_backend {
 
@@ -167,6 +168,25 @@ bool UndoAvailable(const Fl_Text_Buffer& buffer, bool userEdited);
 // 1.4's view tells it whenever it draws the caret; FLTK 1.3's tells it for
 // single-line inputs only, so the memo calls this after each drawing.
 void TellInputMethodWhereTheCaretIs(Fl_Text_Display& view);
+
+// Where the view's caret is, in the window's coordinates: the left of the
+// character after it and the top of its line. False when it is not shown.
+bool CaretPlaceInView(Fl_Text_Display& view, int& x, int& y);
+
+// The X input context the toolkit filters key events through and reads
+// typed text from (nullptr while it has none). Both lines keep one for
+// all their windows and make it when the input method opens; the program
+// may put one of its own in its place, which the toolkit then uses.
+XIC& ToolkitInputContext();
+
+// Stops the toolkit telling its input context where the caret is, for a
+// context of the program's in its place, whose pre-edit the program draws.
+// The toolkit tells it as if the server drew the text over the caret: a
+// request to the server at each caret drawn, whose answer the toolkit waits
+// for, while the server may be sending the pre-edit text; Xlib then keeps
+// that text back until the server sends more, and the server waits for the
+// program to have taken it, so neither speaks again.
+void StopToolkitPlacingPreedit();
 
 // Whether the toolkit keeps a history of edits with a redo of its own
 // (FLTK 1.4). FLTK 1.3 keeps the last edit only: undoing it again is its

@@ -9,12 +9,14 @@
 // long line in view, what LongLines.cpp needs of it to draw it, lay it out
 // after edits and caret moves and take a plain click: its protected state
 // and its runs measured and drawn through the driver), the input method's
-// spot, the selection window. Does not: make X requests; it
-// reads two of the toolkit's X variables.
+// spot and input context, the selection window. Does not: make X requests;
+// it reads two of the toolkit's X variables and lends out a third (its
+// input context).
 
 #include "ToolkitInternals.h"
 #include "LongLines.h"
 #include "x11/FontFallback.h"
+#include "x11/InputMethod.h"
 
 // The window the toolkit owns selections with is one of its internals.
 #define FL_INTERNALS
@@ -586,19 +588,36 @@ bool UndoAvailable(const Fl_Text_Buffer&, bool userEdited)
 // window's coordinates, the point being the first character's baseline.
 void fl_set_spot(int font, int size, int x, int y, int w, int h, Fl_Window* window);
 
+// The toolkit's one input context, exported but declared nowhere public.
+extern XIC fl_xim_ic;
+
 namespace fltk_backend {
+
+bool CaretPlaceInView(Fl_Text_Display& view, int& x, int& y)
+{
+    fl_font(view.textfont(), view.textsize());
+    // The view's own measures the line up to the caret a character's style at a time.
+    ViewInternals inside(view);
+    return long_lines::LongLineInView(inside) ? long_lines::CaretPlace(inside, view.insert_position(), x, y)
+                                              : view.position_to_xy(view.insert_position(), &x, &y) != 0;
+}
+
+XIC& ToolkitInputContext()
+{
+    return fl_xim_ic;
+}
+
+// The view never tells the input method where the caret is (the memo does,
+// and not to a context of the program's: TellInputMethodWhereTheCaretIs).
+void StopToolkitPlacingPreedit() {}
 
 void TellInputMethodWhereTheCaretIs(Fl_Text_Display& view)
 {
     int x = 0;
     int y = 0;
-    if (Fl::focus() != &view || !view.window())
+    if (Fl::focus() != &view || !view.window() || ProgramDrawsPreedit())
         return;
-    fl_font(view.textfont(), view.textsize());
-    // The view's own measures the line up to the caret a character's style at a time.
-    ViewInternals inside(view);
-    if (!(long_lines::LongLineInView(inside) ? long_lines::CaretPlace(inside, view.insert_position(), x, y)
-                                             : view.position_to_xy(view.insert_position(), &x, &y)))
+    if (!CaretPlaceInView(view, x, y))
         return;
     fl_set_spot(view.textfont(), view.textsize(), x, y + fl_height() - fl_descent(), view.w(), view.h(),
                 view.window());

@@ -6,10 +6,11 @@
 // options, the display handed over, long lines in pieces through the view's
 // styles, scaling, the growing buffer, the view (and, with a long line in
 // view, what LongLines.cpp needs of it: its protected state, its runs cut
-// and measured as it cuts and measures them, each run's width kept), redo
-// and the selection window. Does not: make X requests; it reads one of the
-// toolkit's X variables. Nor a drawing driver of our own: the toolkit's
-// drivers are no longer public.
+// and measured as it cuts and measures them, each run's width kept), redo,
+// the selection window and the X input context. Does not: make X requests;
+// it reads one of the toolkit's X variables, lends out another (its input
+// context) and clears a third (whether it places the pre-edit). Nor a
+// drawing driver of our own: the toolkit's drivers are no longer public.
 
 #include "ToolkitInternals.h"
 #include "LongLines.h"
@@ -590,6 +591,39 @@ bool UndoAvailable(const Fl_Text_Buffer& buffer, bool /*userEdited*/)
 
 // The view tells the input method itself as it draws the caret.
 void TellInputMethodWhereTheCaretIs(Fl_Text_Display&) {}
+
+bool CaretPlaceInView(Fl_Text_Display& view, int& x, int& y)
+{
+    // The view's own measures a long line from its start.
+    ViewInternals inside(view);
+    return long_lines::LongLineInView(inside) ? long_lines::CaretPlace(inside, view.insert_position(), x, y)
+                                              : view.position_to_xy(view.insert_position(), &x, &y) != 0;
+}
+
+} // namespace fltk_backend
+
+// The X screen driver's one input context, and whether that context has
+// the server draw the pre-edit over the caret (which the view then tells it
+// the place of), static members exported under the class's name (as 1.4.3
+// has them); the class's header is among the toolkit's private ones, so
+// only these members are named here.
+class Fl_X11_Screen_Driver {
+public:
+    static XIC xim_ic;
+    static char fl_is_over_the_spot;
+};
+
+namespace fltk_backend {
+
+XIC& ToolkitInputContext()
+{
+    return Fl_X11_Screen_Driver::xim_ic;
+}
+
+void StopToolkitPlacingPreedit()
+{
+    Fl_X11_Screen_Driver::fl_is_over_the_spot = 0;
+}
 
 // --- Redo -------------------------------------------------------------------
 

@@ -1,10 +1,12 @@
 // Implements: the keyboard's input method (dead keys, Compose, an input
 // method server such as uim, ibus or fcitx) joined to a window before that
-// window has the keyboard. Does not: open the input method (the toolkit does,
-// when the display opens, in the locale and with the modifiers Connection
-// sets) nor draw the pre-edit text (the server draws it at the caret, which
-// the toolkit's editor tells it).
+// window has the keyboard, and the text the server is composing (pre-edit)
+// handed to the program to draw at the caret. Does not: open the input
+// method (the toolkit does, when the display opens, in the locale and with
+// the modifiers Connection sets) nor draw the pre-edit text (the memo does).
 #pragma once
+
+#include <string>
 
 namespace fltk_backend {
 
@@ -15,6 +17,20 @@ namespace fltk_backend {
 // focus and gains it again. Call after showing a window, and after a window
 // in front of another goes, so that the one left is joined again. Nothing on
 // Wayland, where the compositor's text input is the toolkit's.
+//
+// The toolkit asks the server to draw the pre-edit text itself, over the
+// caret ("over the spot"), with the fonts of the X server: one without core
+// fonts for the language (most desktops now) then shows the raw codes of the
+// text's character set (`$K$[$s$4` for にほんご). Where the server can hand
+// the pre-edit to its client instead, the toolkit's input context is
+// replaced with one that does, and the program draws it with the toolkit's
+// own fonts.
 void JoinInputMethodToNewestWindow();
+
+// Whether the pre-edit text comes to the program (see PreeditText).
+bool ProgramDrawsPreedit();
+
+// The text the input method is composing, UTF-8; empty when it composes none.
+const std::string& PreeditText();
 
 } // namespace fltk_backend
