@@ -1,7 +1,8 @@
 // Implements: the module's ATK side as the widget side drives it: ATK's
 // utility hooks (the root, event listeners by name), the objects of the
 // program's nodes, the changes the toolkit does not announce (focus,
-// windows shown, minimised and restored, caret, selection, names) and
+// windows shown, minimised and restored, caret, selection, a menu's entry
+// reached, names) and
 // GLib's main context run inside the toolkit's loop.
 // Does not: answer for one object (AtkObjects.cpp, AtkText.cpp).
 
@@ -187,18 +188,16 @@ void AtkApplication::Report()
         return;
     Node* lost = nullptr;
     Node* gained = nullptr;
-    for (Node* window : std::vector<Node*>(windows_)) {
-        ReportNode(*window);
-        for (Node* child : window->Children())
-            ReportNode(*child);
-    }
-    for (Node* window : windows_) {
-        if (window->Focused())
-            gained = window;
-        for (Node* child : window->Children())
-            if (child->Focused())
-                gained = child;
-    }
+    // Windows, their controls, and a menu's entries within its window.
+    std::vector<Node*> nodes(windows_);
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        for (Node* child : nodes[i]->Children())
+            nodes.push_back(child);
+    for (Node* node : nodes)
+        ReportNode(*node);
+    for (Node* node : nodes)
+        if (node->Focused())
+            gained = node;
     if (gained == focused_)
         return;
     lost = focused_;
@@ -207,6 +206,9 @@ void AtkApplication::Report()
         atk_object_notify_state_change(ObjectOf(lost), ATK_STATE_FOCUSED, FALSE);
     if (gained) {
         AtkObject* object = ObjectOf(gained);
+        // A menu's entry reached by the arrows is its menu's active descendant.
+        if (gained->Kind() == Role::MenuItem && gained->Parent())
+            g_signal_emit_by_name(ObjectOf(gained->Parent()), "active-descendant-changed", object);
         atk_object_notify_state_change(object, ATK_STATE_FOCUSED, TRUE);
         atk_focus_tracker_notify(object);
     }
@@ -255,6 +257,14 @@ void AtkApplication::ReportNode(Node& node)
                 g_signal_emit_by_name(object, "bounds-changed", &rectangle);
             }
         }
+    }
+    // A menu's entry reached or left: told by the entry, and its menu's selection.
+    const bool selected = node.Selected();
+    if (selected != seen.selected) {
+        seen.selected = selected;
+        atk_object_notify_state_change(object, ATK_STATE_SELECTED, selected);
+        if (node.Parent())
+            g_signal_emit_by_name(ObjectOf(node.Parent()), "selection-changed");
     }
     std::string name = node.Name();
     if (name != seen.name) {

@@ -363,9 +363,9 @@ public:
     }
     std::unique_ptr<BusPresence> Button(Fl_Button& button) override { return std::make_unique<ButtonNode>(button); }
     std::unique_ptr<BusPresence> Text(Fl_Text_Editor& editor) override { return std::make_unique<TextNode>(editor); }
-    std::unique_ptr<BusPresence> PopupMenu(const Fl_Menu_Item* items) override
+    std::unique_ptr<BusPresence> PopupMenu(const Fl_Menu_Item* items, const MenuHighlight& highlight) override
     {
-        return a11y::NewPopupMenuPresence(items, *atkSide, &InPixels);
+        return a11y::NewPopupMenuPresence(items, highlight, *atkSide, &InPixels);
     }
 };
 
