@@ -134,7 +134,10 @@ AtkObject* AtkApplication::ObjectOf(Node* node)
 void AtkApplication::Remove(Node& node)
 {
     windows_.erase(std::remove(windows_.begin(), windows_.end(), &node), windows_.end());
-    seen_.erase(&node);
+    const auto seen = seen_.find(&node);
+    const Seen was = seen == seen_.end() ? Seen{} : seen->second;
+    if (seen != seen_.end())
+        seen_.erase(seen);
     offsets_.Forget(node);
     if (focused_ == &node)
         focused_ = nullptr;
@@ -142,6 +145,15 @@ void AtkApplication::Remove(Node& node)
     if (found == objects_.end())
         return;
     AtkObject* object = found->second;
+    // A window that goes (the menu's, as it closes) gives up the keyboard first.
+    if (IsWindow(node.Kind()) && !listeners.empty()) {
+        if (was.active)
+            g_signal_emit_by_name(object, "deactivate");
+        if (was.created)
+            g_signal_emit_by_name(object, "destroy");
+        if (was.active)
+            atk_object_notify_state_change(object, ATK_STATE_ACTIVE, FALSE);
+    }
     objects_.erase(found);
     DetachNode(object);
     atk_object_notify_state_change(object, ATK_STATE_DEFUNCT, TRUE);
@@ -188,8 +200,14 @@ void AtkApplication::Report()
         return;
     Node* lost = nullptr;
     Node* gained = nullptr;
-    // Windows, their controls, and a menu's entries within its window.
+    // Windows, their controls, and a menu's entries within its window; a
+    // window that gave up the keyboard (a menu that closes) told before the
+    // one that takes it back, as a reader expects a window to be left first.
     std::vector<Node*> nodes(windows_);
+    std::stable_partition(nodes.begin(), nodes.end(), [this](Node* window) {
+        const auto seen = seen_.find(window);
+        return seen != seen_.end() && seen->second.active && !window->Active();
+    });
     for (std::size_t i = 0; i < nodes.size(); ++i)
         for (Node* child : nodes[i]->Children())
             nodes.push_back(child);
@@ -276,8 +294,9 @@ void AtkApplication::ReportNode(Node& node)
         const bool active = node.Active();
         if (active != seen.active) {
             seen.active = active;
-            atk_object_notify_state_change(object, ATK_STATE_ACTIVE, active);
+            // As GTK tells it: the window's event, then its state.
             g_signal_emit_by_name(object, active ? "activate" : "deactivate");
+            atk_object_notify_state_change(object, ATK_STATE_ACTIVE, active);
         }
     }
     if (node.Kind() == Role::Text) {

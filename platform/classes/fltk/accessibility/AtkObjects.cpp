@@ -128,8 +128,11 @@ AtkStateSet* NodeObjectStates(AtkObject* object)
         if (node->Active())
             atk_state_set_add_state(states, ATK_STATE_ACTIVE);
         break;
-    case Role::Label:
     case Role::Window:
+        if (node->Active())
+            atk_state_set_add_state(states, ATK_STATE_ACTIVE);
+        break;
+    case Role::Label:
     case Role::Separator:
         break;
     case Role::PopupMenu:

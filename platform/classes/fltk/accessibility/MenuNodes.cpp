@@ -151,6 +151,8 @@ public:
     }
 
     std::vector<Node*> Children() const override { return {const_cast<MenuNode*>(&menu_)}; }
+    // The menu holds the keyboard while it is open: its window is the active one.
+    bool Active() const override { return Showing(); }
 
 private:
     AtkSide& side_;
