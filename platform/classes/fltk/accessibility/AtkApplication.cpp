@@ -385,6 +385,9 @@ int AtkApplication::BeforeWait(std::vector<PollFd>& fds)
             break;
         }
         FinishCycle();
+        // What a call dispatched here changed (a reader setting the caret)
+        // is told before the loop waits, not once something wakes it.
+        Report();
     }
     for (int i = 0; i < pollCount_; ++i) {
         const GPollFD& p = pollFds_[static_cast<std::size_t>(i)];
