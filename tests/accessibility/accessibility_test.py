@@ -623,9 +623,13 @@ class ContextMenu(ProgramWindow):
         self.assertGreater(box.width, 0)
         self.assertGreaterEqual(box.y, caret[1] + caret[3] - 1)
         tops = []
+        bottom = box.y
         for entry in menu:
             part = entry.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
             self.assertTrue(box.y <= part.y and part.y + part.height <= box.y + box.height, entry.name)
+            # Where each is drawn: entries and separators one after another, none over the next.
+            self.assertGreaterEqual(part.y, bottom, entry.name)
+            bottom = part.y + part.height
             tops.append(part.y)
         self.assertEqual(tops, sorted(tops))
         self.press("Escape")
@@ -671,11 +675,12 @@ class ContextMenu(ProgramWindow):
             box = entry.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
             subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2)],
                            check=True)
-        point_at("Select All")
-        self.reached(menu, "Select All")
+        for name in ("Select All", "Paste"):
+            point_at(name)
+            self.reached(menu, name)
         point_at("Cut")
         self.wait(lambda: [e for e in self.heard_of("object:state-changed:selected", "menu item")
-                           if e[2] == 0 and e.name == "Select All"], "Select All left")
+                           if e[2] == 0 and e.name == "Paste"], "Paste left")
         self.assertEqual(menu.querySelection().nSelectedChildren, 0)
         self.assertEqual(self.heard_of("object:state-changed:focused"), [])
         self.press("Escape")

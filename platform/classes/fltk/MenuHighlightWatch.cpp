@@ -5,7 +5,8 @@
 // as the toolkit's plain label, whose text says which entry it is. A label
 // drawn just after the highlight box is the highlighted entry; an entry
 // drawn without it is not highlighted (the toolkit redraws the entry the
-// highlight left, and the one it reached).
+// highlight left, and the one it reached). Where each label is drawn is
+// where the entry is, for a reader that follows the pointer.
 // Does not: look at the toolkit's private state: only its public box and
 // label hooks, with the order in which a menu entry is drawn (its
 // background, then its label), on FLTK 1.3 and 1.4 alike.
@@ -38,7 +39,7 @@ void DrawWatchedLabel(const Fl_Label* label, int x, int y, int w, int h, Fl_Alig
     fl_color(static_cast<Fl_Color>(label->color));
     fl_draw(label->value, x, y, w, h, align, label->image);
     if (current)
-        current->LabelDrawn(label->value);
+        current->LabelDrawn(label->value, x, y, w, h);
 }
 
 void MeasureWatchedLabel(const Fl_Label* label, int& w, int& h)
@@ -72,6 +73,7 @@ MenuHighlightWatch::MenuHighlightWatch(Fl_Menu_Item* items) : items_(items), out
     RegisterTypes();
     for (Fl_Menu_Item* item = items_; item->label(); ++item)
         item->labeltype(kWatchedLabel);
+    highlight_.places.resize(static_cast<std::size_t>(items_->size() - 1));
     // Made in no group: the toolkit places the menu by the last event's
     // window, as it does with no widget, only for a widget in no window.
     Fl_Group* const group = Fl_Group::current();
@@ -87,7 +89,7 @@ MenuHighlightWatch::~MenuHighlightWatch()
     current = outer_;
 }
 
-void MenuHighlightWatch::LabelDrawn(const char* label)
+void MenuHighlightWatch::LabelDrawn(const char* label, int x, int y, int w, int h)
 {
     const bool highlighted = boxDrawn_;
     boxDrawn_ = false;
@@ -97,6 +99,7 @@ void MenuHighlightWatch::LabelDrawn(const char* label)
             entry = item;
     if (!entry)
         return; // another label drawn meanwhile, in another window
+    highlight_.places[static_cast<std::size_t>(entry - items_)] = {x, y, w, h};
     const MenuHighlight was = highlight_;
     if (highlighted) {
         highlight_.highlighted = entry;

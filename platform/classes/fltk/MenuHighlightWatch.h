@@ -35,7 +35,7 @@ public:
 
     // What the toolkit's drawing tells, in its order.
     void HighlightBoxDrawn() { boxDrawn_ = true; }
-    void LabelDrawn(const char* label);
+    void LabelDrawn(const char* label, int x, int y, int w, int h);
 
 private:
     Fl_Menu_Item* items_;

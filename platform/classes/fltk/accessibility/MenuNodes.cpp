@@ -2,8 +2,8 @@
 // window holding a pop-up menu, holding its entries (named by their labels
 // without the mnemonic's mark, greyed ones not enabled) and a separator
 // wherever the toolkit draws a divider. The window is the one that holds
-// the toolkit's grab while the menu is open; each entry is given an equal
-// share of its height, as the toolkit lays out entries of one font. The
+// the toolkit's grab while the menu is open; each entry is where its label
+// was drawn (an equal share of the menu's height before that). The
 // entry the arrows or the pointer have reached is selected and has the
 // focus, as a GTK menu's has; the focus stays on it when the pointer leaves
 // the menu, and is the menu's until an entry is reached.
@@ -87,15 +87,32 @@ public:
         const Fl_Window* window = OpenMenuWindow();
         if (!window)
             return {};
+        if (item_) {
+            if (const auto* drawn = DrawnAt(slot_); drawn)
+                return toPixels_({window->x() + drawn->x, window->y() + drawn->y, drawn->width, drawn->height});
+        } else if (const auto* above = DrawnAt(slot_ - 1), *below = DrawnAt(slot_); above && below) {
+            // A separator is the line between two entries.
+            const int top = above->y + above->height;
+            return toPixels_({window->x() + above->x, window->y() + top, above->width, below->y - top});
+        }
+        // Not drawn yet: an equal share of the menu's height, as the toolkit
+        // lays out entries of one font.
         const int border = Fl::box_dy(window->box());
         const int inside = window->h() - 2 * border;
         const int top = window->y() + border + inside * slot_ / slots_;
-        // A separator is the line between two entries.
         const int bottom = item_ ? window->y() + border + inside * (slot_ + 1) / slots_ : top;
         return toPixels_({window->x(), top, window->w(), bottom - top});
     }
 
 private:
+    const MenuHighlight::Place* DrawnAt(int slot) const
+    {
+        if (slot < 0 || static_cast<std::size_t>(slot) >= highlight_.places.size())
+            return nullptr;
+        const MenuHighlight::Place& place = highlight_.places[static_cast<std::size_t>(slot)];
+        return place.width > 0 && place.height > 0 ? &place : nullptr;
+    }
+
     const Fl_Menu_Item* item_; // null for a separator
     const MenuHighlight& highlight_;
     int slot_;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 class Fl_Button;
 struct Fl_Menu_Item;
@@ -28,6 +29,15 @@ public:
 struct MenuHighlight {
     const Fl_Menu_Item* highlighted = nullptr; // none while no entry is highlighted
     const Fl_Menu_Item* lastHighlighted = nullptr; // the one reached last, kept once the highlight has left it
+    // Where each entry's label was last drawn, in the menu's window: one per
+    // entry, in their order; empty (no width) until it is drawn.
+    struct Place {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+    std::vector<Place> places;
 };
 
 // What the accessibility module makes of the program's widgets, once it is
