@@ -183,7 +183,8 @@ class Client(unittest.TestCase):
         self.events = []
         self.listening = ["object:text-changed", "object:text-caret-moved", "object:state-changed:focused",
                           "object:state-changed:showing", "object:children-changed", "object:bounds-changed",
-                          "window"]
+                          "object:state-changed:selected", "object:selection-changed",
+                          "object:active-descendant-changed", "window"]
         self.pyatspi.Registry.registerEventListener(self.heard, *self.listening)
         self.addCleanup(self.pyatspi.Registry.deregisterEventListener, self.heard, *self.listening)
         self.process = start_program(program)
@@ -193,9 +194,10 @@ class Client(unittest.TestCase):
     def heard(self, event):
         try:
             role = event.source.getRoleName()
+            name = event.source.name
         except Exception:  # a source that has gone
-            role = None
-        self.events.append((event.type, role, event.detail1, event.detail2, event.any_data))
+            role = name = None
+        self.events.append(Heard((event.type, role, event.detail1, event.detail2, event.any_data), name))
 
     def pump(self):
         while self.context.iteration(False):
@@ -243,6 +245,15 @@ class Client(unittest.TestCase):
 
     def press(self, *keys):
         subprocess.run([XDRIVE, "key", self.form["caption"], *keys], check=True)
+
+class Heard(tuple):
+    """One event as heard: type, source's role, details, data; and the source's name."""
+
+    def __new__(cls, fields, name):
+        heard = super().__new__(cls, fields)
+        heard.name = name
+        return heard
+
 
 class ProgramWindow(Client):
     """The program's own window, from start to close."""
@@ -612,11 +623,66 @@ class ContextMenu(ProgramWindow):
         self.assertGreater(box.width, 0)
         self.assertGreaterEqual(box.y, caret[1] + caret[3] - 1)
         tops = []
+        bottom = box.y
         for entry in menu:
             part = entry.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
             self.assertTrue(box.y <= part.y and part.y + part.height <= box.y + box.height, entry.name)
+            # Where each is drawn: entries and separators one after another, none over the next.
+            self.assertGreaterEqual(part.y, bottom, entry.name)
+            bottom = part.y + part.height
             tops.append(part.y)
         self.assertEqual(tops, sorted(tops))
+        self.press("Escape")
+        self.wait(lambda: self.find_menu_window() is None, "the menu gone")
+        self.wait(lambda: [e for e in self.heard_of("object:state-changed:focused", "text") if e[2] == 1],
+                  "the focus back on the memo")
+        self.assertEqual(self.text(), "Memo1")
+
+    def reached(self, menu, name):
+        """Waits until the reader is told that `name` is the entry reached, and
+        checks that the menu's state says the same."""
+        self.wait(lambda: [e for e in self.heard_of("object:state-changed:focused", "menu item")
+                           if e[2] == 1 and e.name == name], f"the focus on {name}")
+        self.wait(lambda: [e for e in self.heard_of("object:state-changed:selected", "menu item")
+                           if e[2] == 1 and e.name == name], f"{name} selected")
+        self.assertTrue(self.heard_of("object:selection-changed", "popup menu"))
+        descendants = [e[4] for e in self.heard_of("object:active-descendant-changed", "popup menu")]
+        self.assertTrue(descendants and descendants[-1].name == name, descendants)
+        selection = menu.querySelection()
+        self.assertEqual(selection.nSelectedChildren, 1)
+        self.assertEqual(selection.getSelectedChild(0).name, name)
+        states = {entry.name: entry.getState() for entry in menu if entry.getRole() == self.pyatspi.ROLE_MENU_ITEM}
+        self.assertEqual([n for n, s in states.items() if s.contains(self.pyatspi.STATE_SELECTED)], [name])
+        self.assertEqual([n for n, s in states.items() if s.contains(self.pyatspi.STATE_FOCUSED)], [name])
+        self.assertFalse(menu.getState().contains(self.pyatspi.STATE_FOCUSED))
+        self.events.clear()
+
+    def test_the_entry_the_arrows_or_the_pointer_reach_is_told_focused_and_selected(self):
+        self.focus_memo_with_another_program_holding_the_clipboard()
+        window, menu = self.open_menu()
+        self.wait(lambda: [e for e in self.heard_of("object:state-changed:focused", "popup menu") if e[2] == 1],
+                  "the menu focused")
+        self.assertEqual(menu.querySelection().nSelectedChildren, 0)
+        self.events.clear()
+        # The arrows pass over the greyed entries: Paste and Select All are the two that wake.
+        for keys, name in ((["Down"], "Paste"), (["Down"], "Select All"), (["Up"], "Paste")):
+            self.press(*keys)
+            self.reached(menu, name)
+        # The pointer reaches an entry as the arrows do; on a greyed one the
+        # toolkit highlights nothing, and the focus stays where it was.
+        def point_at(name):
+            entry = next(entry for entry in menu if entry.name == name)
+            box = entry.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+            subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2)],
+                           check=True)
+        for name in ("Select All", "Paste"):
+            point_at(name)
+            self.reached(menu, name)
+        point_at("Cut")
+        self.wait(lambda: [e for e in self.heard_of("object:state-changed:selected", "menu item")
+                           if e[2] == 0 and e.name == "Paste"], "Paste left")
+        self.assertEqual(menu.querySelection().nSelectedChildren, 0)
+        self.assertEqual(self.heard_of("object:state-changed:focused"), [])
         self.press("Escape")
         self.wait(lambda: self.find_menu_window() is None, "the menu gone")
         self.wait(lambda: [e for e in self.heard_of("object:state-changed:focused", "text") if e[2] == 1],

@@ -35,6 +35,12 @@ REFERENCE = os.path.join(HERE, "gtk_reference.py")
 CPU = min(os.sched_getaffinity(0))
 TITLE = "Form1"
 STEP_SECONDS = 15
+# How this Orca names a GTK context menu ("menu") and a toolkit's pop-up menu.
+MENU_ROLES = ("menu", "popup menu")
+# The steps in the memo's menu, where the two windows' menus differ: GTK's
+# has other entries, opens with its first entry reached, and is a "menu".
+MENU_STEPS = ("Shift+F10 (the menu)", "Down", "Down again", "Escape (the menu closed)",
+              "where am I (back in the memo)")
 
 
 
@@ -127,8 +133,9 @@ class Orca:
 
 
 class Reader:
-    """The window's memo as another client of the bus reads it: to see that
-    Orca's keys left the text as it was."""
+    """The window's memo and menu as another client of the bus reads them:
+    to see that Orca's keys left the text as it was, and which menu entry
+    the arrows have reached."""
 
     def __init__(self, pid):
         import pyatspi
@@ -143,6 +150,24 @@ class Reader:
                 found = self.pyatspi.findDescendant(app, lambda o: o.getRole() == self.pyatspi.ROLE_TEXT)
                 if found is not None:
                     return found.queryText().getText(0, -1)
+            except Exception:
+                pass
+        return None
+
+    def reached_entry(self):
+        """The name of the entry selected in the open menu (GTK's menu or the
+        program's pop-up menu), or None."""
+        menus = (self.pyatspi.ROLE_MENU, self.pyatspi.ROLE_POPUP_MENU)
+        for app in self.pyatspi.Registry.getDesktop(0):
+            try:
+                if app is None or app.get_process_id() != self.pid:
+                    continue
+                menu = self.pyatspi.findDescendant(
+                    app, lambda o: o.getRole() in menus and o.getState().contains(self.pyatspi.STATE_SHOWING))
+                if menu is None:
+                    return None
+                selection = menu.querySelection()
+                return selection.getSelectedChild(0).name if selection.nSelectedChildren else None
             except Exception:
                 pass
         return None
@@ -188,6 +213,7 @@ class Session:
         self.lines = lines
         self.steps = []
         self.unsaid = {}  # step: why what Orca said there is not what it should
+        self.reached = []  # the menu entries the arrows reached, as the bus has them
 
     def run(self):
         home = tempfile.mkdtemp(prefix="orca-test-")
@@ -223,6 +249,17 @@ class Session:
                       lambda u: u == "Shift_L", kinds=("key",))
             self.memo_after = reader.memo_text()
             self.expected_memo = "\n".join(memo)
+            # The memo's menu, from the keyboard, with a selection so that
+            # Cut and Copy wake in both windows: each entry that Down reaches
+            # is said, as the bus says it is the one reached.
+            self.step(orca, "Shift+End (a selection)", ["shift+End"], said("selected"))
+            self.step(orca, "Shift+F10 (the menu)", ["shift+F10"], lambda u: spoken(u) in MENU_ROLES)
+            for step in ("Down", "Down again"):
+                self.step(orca, step, ["Down"], self.says_entry_reached(reader))
+            # Orca says the window as the menu closes, and (Orca 43) the memo
+            # after it; where am I then shows it is back in the memo.
+            self.step(orca, "Escape (the menu closed)", ["Escape"], named("Form1", "frame"))
+            self.step(orca, "where am I (back in the memo)", ["KP_Enter"], said("text"))
         finally:
             if window is not None:
                 if window.poll() is None:
@@ -241,13 +278,24 @@ class Session:
                                           for line in debug if "SPEECH OUTPUT:" in line]
             shutil.rmtree(home, ignore_errors=True)
 
-    def step(self, orca, name, keys, *wanted, kinds=("speak", "sayall")):
+    def says_entry_reached(self, reader):
+        """A test of an utterance: the name of the menu entry that the bus says
+        the arrows have just reached (one not reached before)."""
+        def test(utterance):
+            entry = reader.reached_entry()
+            if entry is None or entry in self.reached or spoken(utterance) != entry:
+                return False
+            self.reached.append(entry)
+            return True
+        return test
+
+    def step(self, orca, name, keys, *wanted, kinds=("speak", "sayall"), seconds=STEP_SECONDS):
         if keys:
             key(*keys)
         def found(heard):
             return spoke(*wanted)([text for kind, text in heard if kind in kinds])
         try:
-            self.steps.append((name, orca.wait_for(found, f"at '{name}' {len(wanted)} things")))
+            self.steps.append((name, orca.wait_for(found, f"at '{name}' {len(wanted)} things", seconds)))
         except Unsaid as unsaid:
             # The steps go on: the whole of both sessions is shown side by side.
             self.steps.append((name, unsaid.heard))
@@ -323,8 +371,32 @@ class OrcaReads(unittest.TestCase):
         for name, _ in self.theirs.steps:
             if name in self.theirs.unsaid:
                 break
+            if name in MENU_STEPS:
+                continue  # compared in kind: test_orca_says_each_menu_entry_the_arrows_reach
             with self.subTest(step=name):
                 self.assertEqual(utterances(self.ours, name), utterances(self.theirs, name))
+
+    def test_orca_says_each_menu_entry_the_arrows_reach(self):
+        """In the memo's menu Orca says what it says in GTK's: the menu as it
+        opens, then at each Down the entry reached, which the bus says is the
+        one reached: here Cut, then Copy (the arrows pass over Undo, greyed)."""
+        self.assertEqual(self.failures, [])
+        self.assertEqual({name: why for name, why in self.ours.unsaid.items() if name in MENU_STEPS}, {})
+        self.assertEqual(self.ours.reached, ["Cut", "Copy"])
+        self.assertIn("popup menu", utterances(self.ours, "Shift+F10 (the menu)"))
+        for session in (self.ours, self.theirs):
+            if any(name in session.unsaid for name in MENU_STEPS):
+                continue  # the reference stumbled: the output shows where
+            with self.subTest(window=session.command[3]):
+                self.assertTrue(set(utterances(session, "Shift+F10 (the menu)")) & set(MENU_ROLES))
+                for step, entry in zip(("Down", "Down again"), session.reached):
+                    self.assertEqual(utterances(session, step)[-1], entry)
+                # Closed, the menu is heard of no more: the window, then the memo.
+                closing = utterances(session, "Escape (the menu closed)")
+                back = utterances(session, "where am I (back in the memo)")
+                self.assertTrue(named("Form1", "frame")(closing[0]), closing)
+                self.assertIn("text", back)
+                self.assertFalse(set(closing + back) & set(MENU_ROLES + tuple(session.reached)), closing + back)
 
     def test_orcas_command_keys_leave_the_text_as_it_was(self):
         self.assertEqual(self.failures, [])

@@ -3,7 +3,8 @@
 // greyed where they would do nothing, opened at the pointer or below the
 // caret, and each chosen entry run through the editor's own key for it, so
 // that the menu and the keys never differ. The toolkit's menu gives the
-// arrows, Enter, Escape and the underlined letters.
+// arrows, Enter, Escape and the underlined letters; which entry is
+// highlighted is learnt from its drawing (MenuHighlightWatch), for the bus.
 // Does not: keep the menu between openings (it is made afresh each time, as
 // what is greyed depends on the moment), or ask the clipboard's owner what
 // it holds: an owner is taken to have text.
@@ -11,6 +12,7 @@
 #include "MemoContextMenu.h"
 
 #include "DisplaySystem.h"
+#include "MenuHighlightWatch.h"
 #include "accessibility/Loader.h"
 #include "x11/Selection.h"
 
@@ -86,7 +88,7 @@ void OpenMemoContextMenu(Fl_Text_Editor& editor, ContextMenuPlace place, bool un
     const auto entry = [&](const char* label, const EntryKey* key, int flags) {
         return Fl_Menu_Item{label, 0, nullptr, const_cast<EntryKey*>(key), flags, FL_NORMAL_LABEL, font, size, color};
     };
-    const Fl_Menu_Item items[] = {
+    Fl_Menu_Item items[] = {
         entry("&Undo", &kUndo, Greyed(!undoable) | FL_MENU_DIVIDER),
         entry("Cu&t", &kCut, Greyed(!selected)),
         entry("&Copy", &kCopy, Greyed(!selected)),
@@ -111,8 +113,10 @@ void OpenMemoContextMenu(Fl_Text_Editor& editor, ContextMenuPlace place, bool un
         }
     }
 
-    const std::unique_ptr<BusPresence> onTheBus = MakeAccessibleMenu(items);
-    const Fl_Menu_Item* chosen = items->popup(x, y);
+    // Which entry the arrows or the pointer reach is told only by the menu's drawing.
+    const MenuHighlightWatch watch(items);
+    const std::unique_ptr<BusPresence> onTheBus = MakeAccessibleMenu(items, watch.Highlight());
+    const Fl_Menu_Item* chosen = items->popup(x, y, nullptr, nullptr, watch.Owner());
     if (chosen && chosen->active() && chosen->user_data())
         RunKey(editor, *static_cast<const EntryKey*>(chosen->user_data()));
 }

@@ -1,7 +1,8 @@
 // Implements: the module's ATK side as the widget side drives it: ATK's
 // utility hooks (the root, event listeners by name), the objects of the
 // program's nodes, the changes the toolkit does not announce (focus,
-// windows shown, minimised and restored, caret, selection, names) and
+// windows shown, minimised and restored, caret, selection, a menu's entry
+// reached, names) and
 // GLib's main context run inside the toolkit's loop.
 // Does not: answer for one object (AtkObjects.cpp, AtkText.cpp).
 
@@ -133,7 +134,10 @@ AtkObject* AtkApplication::ObjectOf(Node* node)
 void AtkApplication::Remove(Node& node)
 {
     windows_.erase(std::remove(windows_.begin(), windows_.end(), &node), windows_.end());
-    seen_.erase(&node);
+    const auto seen = seen_.find(&node);
+    const Seen was = seen == seen_.end() ? Seen{} : seen->second;
+    if (seen != seen_.end())
+        seen_.erase(seen);
     offsets_.Forget(node);
     if (focused_ == &node)
         focused_ = nullptr;
@@ -141,6 +145,15 @@ void AtkApplication::Remove(Node& node)
     if (found == objects_.end())
         return;
     AtkObject* object = found->second;
+    // A window that goes (the menu's, as it closes) gives up the keyboard first.
+    if (IsWindow(node.Kind()) && !listeners.empty()) {
+        if (was.active)
+            g_signal_emit_by_name(object, "deactivate");
+        if (was.created)
+            g_signal_emit_by_name(object, "destroy");
+        if (was.active)
+            atk_object_notify_state_change(object, ATK_STATE_ACTIVE, FALSE);
+    }
     objects_.erase(found);
     DetachNode(object);
     atk_object_notify_state_change(object, ATK_STATE_DEFUNCT, TRUE);
@@ -187,18 +200,22 @@ void AtkApplication::Report()
         return;
     Node* lost = nullptr;
     Node* gained = nullptr;
-    for (Node* window : std::vector<Node*>(windows_)) {
-        ReportNode(*window);
-        for (Node* child : window->Children())
-            ReportNode(*child);
-    }
-    for (Node* window : windows_) {
-        if (window->Focused())
-            gained = window;
-        for (Node* child : window->Children())
-            if (child->Focused())
-                gained = child;
-    }
+    // Windows, their controls, and a menu's entries within its window; a
+    // window that gave up the keyboard (a menu that closes) told before the
+    // one that takes it back, as a reader expects a window to be left first.
+    std::vector<Node*> nodes(windows_);
+    std::stable_partition(nodes.begin(), nodes.end(), [this](Node* window) {
+        const auto seen = seen_.find(window);
+        return seen != seen_.end() && seen->second.active && !window->Active();
+    });
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        for (Node* child : nodes[i]->Children())
+            nodes.push_back(child);
+    for (Node* node : nodes)
+        ReportNode(*node);
+    for (Node* node : nodes)
+        if (node->Focused())
+            gained = node;
     if (gained == focused_)
         return;
     lost = focused_;
@@ -207,6 +224,9 @@ void AtkApplication::Report()
         atk_object_notify_state_change(ObjectOf(lost), ATK_STATE_FOCUSED, FALSE);
     if (gained) {
         AtkObject* object = ObjectOf(gained);
+        // A menu's entry reached by the arrows is its menu's active descendant.
+        if (gained->Kind() == Role::MenuItem && gained->Parent())
+            g_signal_emit_by_name(ObjectOf(gained->Parent()), "active-descendant-changed", object);
         atk_object_notify_state_change(object, ATK_STATE_FOCUSED, TRUE);
         atk_focus_tracker_notify(object);
     }
@@ -256,6 +276,14 @@ void AtkApplication::ReportNode(Node& node)
             }
         }
     }
+    // A menu's entry reached or left: told by the entry, and its menu's selection.
+    const bool selected = node.Selected();
+    if (selected != seen.selected) {
+        seen.selected = selected;
+        atk_object_notify_state_change(object, ATK_STATE_SELECTED, selected);
+        if (node.Parent())
+            g_signal_emit_by_name(ObjectOf(node.Parent()), "selection-changed");
+    }
     std::string name = node.Name();
     if (name != seen.name) {
         seen.name = std::move(name);
@@ -266,8 +294,9 @@ void AtkApplication::ReportNode(Node& node)
         const bool active = node.Active();
         if (active != seen.active) {
             seen.active = active;
-            atk_object_notify_state_change(object, ATK_STATE_ACTIVE, active);
+            // As GTK tells it: the window's event, then its state.
             g_signal_emit_by_name(object, active ? "activate" : "deactivate");
+            atk_object_notify_state_change(object, ATK_STATE_ACTIVE, active);
         }
     }
     if (node.Kind() == Role::Text) {
@@ -356,6 +385,9 @@ int AtkApplication::BeforeWait(std::vector<PollFd>& fds)
             break;
         }
         FinishCycle();
+        // What a call dispatched here changed (a reader setting the caret)
+        // is told before the loop waits, not once something wakes it.
+        Report();
     }
     for (int i = 0; i < pollCount_; ++i) {
         const GPollFD& p = pollFds_[static_cast<std::size_t>(i)];

@@ -54,6 +54,7 @@ private:
         bool active = false;
         bool created = false; // a window announced once
         bool minimized = false;
+        bool selected = false;
         std::string name;
         Rect bounds;
         int caret = -1;

@@ -1,8 +1,8 @@
 // Implements: the GObject types of the program's ATK objects (the
 // application, and a frame, an alert, a label, a push button, a text and a
 // pop-up menu's window, menu, entries and separators as nodes), their
-// names, children and states, the component and action interfaces, and
-// which type and role each kind of node gets.
+// names, children and states, the component, action and (for a menu)
+// selection interfaces, and which type and role each kind of node gets.
 // Does not: implement the text interfaces (AtkText.cpp), keep the objects
 // (AtkApplication.cpp) or report changes to the bus.
 
@@ -128,8 +128,11 @@ AtkStateSet* NodeObjectStates(AtkObject* object)
         if (node->Active())
             atk_state_set_add_state(states, ATK_STATE_ACTIVE);
         break;
-    case Role::Label:
     case Role::Window:
+        if (node->Active())
+            atk_state_set_add_state(states, ATK_STATE_ACTIVE);
+        break;
+    case Role::Label:
     case Role::Separator:
         break;
     case Role::PopupMenu:
@@ -151,6 +154,8 @@ AtkStateSet* NodeObjectStates(AtkObject* object)
     }
     if (node->Focused())
         atk_state_set_add_state(states, ATK_STATE_FOCUSED);
+    if (node->Selected())
+        atk_state_set_add_state(states, ATK_STATE_SELECTED);
     return states;
 }
 
@@ -291,6 +296,63 @@ void ActionInit(gpointer iface, gpointer)
     action->get_keybinding = ActionKeyBinding;
 }
 
+// Selection: a menu's entry that the arrows or the pointer have reached. A
+// reader only reads it; choosing an entry is the user's.
+std::vector<Node*> SelectedChildren(AtkSelection* selection)
+{
+    std::vector<Node*> selected;
+    if (Node* node = NodeOf(selection))
+        for (Node* child : node->Children())
+            if (child->Selected())
+                selected.push_back(child);
+    return selected;
+}
+
+AtkObject* SelectionAt(AtkSelection* selection, gint index)
+{
+    const auto selected = SelectedChildren(selection);
+    if (index < 0 || static_cast<std::size_t>(index) >= selected.size())
+        return nullptr;
+    return ATK_OBJECT(g_object_ref(theApplication->ObjectOf(selected[static_cast<std::size_t>(index)])));
+}
+
+gint SelectionCount(AtkSelection* selection)
+{
+    return static_cast<gint>(SelectedChildren(selection).size());
+}
+
+gboolean ChildSelected(AtkSelection* selection, gint index)
+{
+    Node* node = NodeOf(selection);
+    if (!node)
+        return FALSE;
+    const auto children = node->Children();
+    return index >= 0 && static_cast<std::size_t>(index) < children.size() &&
+           children[static_cast<std::size_t>(index)]->Selected();
+}
+
+gboolean SelectionRefused(AtkSelection*, gint)
+{
+    return FALSE;
+}
+
+gboolean WholeSelectionRefused(AtkSelection*)
+{
+    return FALSE;
+}
+
+void SelectionInit(gpointer iface, gpointer)
+{
+    auto* selection = static_cast<AtkSelectionIface*>(iface);
+    selection->ref_selection = SelectionAt;
+    selection->get_selection_count = SelectionCount;
+    selection->is_child_selected = ChildSelected;
+    selection->add_selection = SelectionRefused;
+    selection->remove_selection = SelectionRefused;
+    selection->clear_selection = WholeSelectionRefused;
+    selection->select_all_selection = WholeSelectionRefused;
+}
+
 GType Subtype(const char* name, std::initializer_list<std::pair<GType, GInterfaceInitFunc>> interfaces)
 {
     const GTypeInfo info = {sizeof(NodeObjectClass), nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -312,13 +374,16 @@ GType TypeFor(Role role)
                                                         {ATK_TYPE_TEXT, InitTextInterface},
                                                         {ATK_TYPE_EDITABLE_TEXT, InitEditableTextInterface}});
     static const GType label = Subtype("CpuidviewLabel", {{ATK_TYPE_COMPONENT, ComponentInit}});
+    static const GType menu =
+        Subtype("CpuidviewMenu", {{ATK_TYPE_COMPONENT, ComponentInit}, {ATK_TYPE_SELECTION, SelectionInit}});
     switch (role) {
     case Role::Frame:
     case Role::Alert:
     case Role::Window:
         return frame;
-    case Role::Label:
     case Role::PopupMenu:
+        return menu;
+    case Role::Label:
     case Role::MenuItem:
     case Role::Separator:
         return label;

@@ -318,9 +318,9 @@ std::unique_ptr<BusPresence> MakeAccessibleText(Fl_Text_Editor& editor)
                     [](WidgetPublisher& to, Fl_Widget& w) { return to.Text(static_cast<Fl_Text_Editor&>(w)); });
 }
 
-std::unique_ptr<BusPresence> MakeAccessibleMenu(const Fl_Menu_Item* items)
+std::unique_ptr<BusPresence> MakeAccessibleMenu(const Fl_Menu_Item* items, const MenuHighlight& highlight)
 {
-    return publisher ? publisher->PopupMenu(items) : nullptr;
+    return publisher ? publisher->PopupMenu(items, highlight) : nullptr;
 }
 
 } // namespace fltk_backend

@@ -44,7 +44,8 @@ std::unique_ptr<BusPresence> MakeAccessibleAlert(Fl_Window& window);
 std::unique_ptr<BusPresence> MakeAccessibleLabel(Fl_Widget& label);
 std::unique_ptr<BusPresence> MakeAccessibleButton(Fl_Button& button);
 std::unique_ptr<BusPresence> MakeAccessibleText(Fl_Text_Editor& editor);
-// A pop-up menu, for as long as the toolkit shows it.
-std::unique_ptr<BusPresence> MakeAccessibleMenu(const Fl_Menu_Item* items);
+// A pop-up menu, for as long as the toolkit shows it; `highlight` must
+// outlive what is returned.
+std::unique_ptr<BusPresence> MakeAccessibleMenu(const Fl_Menu_Item* items, const MenuHighlight& highlight);
 
 } // namespace fltk_backend

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 class Fl_Button;
 struct Fl_Menu_Item;
@@ -22,6 +23,23 @@ public:
     virtual ~BusPresence() = default;
 };
 
+// Which entry of an open pop-up menu the toolkit highlights, as the menu's
+// own drawing tells it (MenuHighlightWatch.h): kept by the backend, read by
+// the module whenever it looks.
+struct MenuHighlight {
+    const Fl_Menu_Item* highlighted = nullptr; // none while no entry is highlighted
+    const Fl_Menu_Item* lastHighlighted = nullptr; // the one reached last, kept once the highlight has left it
+    // Where each entry's label was last drawn, in the menu's window: one per
+    // entry, in their order; empty (no width) until it is drawn.
+    struct Place {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+    std::vector<Place> places;
+};
+
 // What the accessibility module makes of the program's widgets, once it is
 // loaded and has joined the bus.
 class WidgetPublisher {
@@ -31,8 +49,9 @@ public:
     virtual std::unique_ptr<BusPresence> Label(Fl_Widget& label) = 0;
     virtual std::unique_ptr<BusPresence> Button(Fl_Button& button) = 0;
     virtual std::unique_ptr<BusPresence> Text(Fl_Text_Editor& editor) = 0;
-    // A pop-up menu while the toolkit shows it: its entries, to their end.
-    virtual std::unique_ptr<BusPresence> PopupMenu(const Fl_Menu_Item* items) = 0;
+    // A pop-up menu while the toolkit shows it: its entries, to their end,
+    // and which of them is highlighted.
+    virtual std::unique_ptr<BusPresence> PopupMenu(const Fl_Menu_Item* items, const MenuHighlight& highlight) = 0;
 
 protected:
     ~WidgetPublisher() = default;

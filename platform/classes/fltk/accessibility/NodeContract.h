@@ -49,6 +49,8 @@ public:
     virtual bool GrabFocus() = 0;
     // False for what would do nothing now (a greyed menu entry).
     virtual bool Enabled() const { return true; }
+    // The menu entry that the arrows or the pointer have reached.
+    virtual bool Selected() const { return false; }
 
     // A push button: clicked as the mouse would, on the loop's next turn.
     virtual void Click() {}

@@ -60,7 +60,11 @@ int Dispatch(int event, Fl_Window* window)
     if (atkSide && (event == FL_KEYDOWN || event == FL_KEYUP) && atkSide->OfferKey(a11y::ToolkitKey(event == FL_KEYDOWN)))
         return 1;
     const int handled = Fl::handle_(event, window);
-    if (atkSide)
+    // The keyboard moving between the program's windows (a menu closing
+    // over its window) comes as a loss and then a gain: the loss is told
+    // with what follows it, or a reader would hear the window lose the
+    // keyboard and take it again.
+    if (atkSide && event != FL_UNFOCUS)
         atkSide->AfterEvent();
     return handled;
 }
@@ -162,10 +166,13 @@ public:
         return children;
     }
 
+    // The window holds the keyboard, unless a pop-up (the memo's menu) holds it over the window.
     bool Active() const override
     {
         const Fl_Widget* focus = Fl::focus();
-        return focus && (focus == &window_ || focus->window() == &window_);
+        Fl_Window* grab = Fl::grab();
+        const bool popupOver = grab && grab != &window_ && grab->shown() && grab->visible();
+        return focus && (focus == &window_ || focus->window() == &window_) && !popupOver;
     }
 
     bool Minimized() const override { return window_.shown() && !window_.visible(); }
@@ -363,9 +370,9 @@ public:
     }
     std::unique_ptr<BusPresence> Button(Fl_Button& button) override { return std::make_unique<ButtonNode>(button); }
     std::unique_ptr<BusPresence> Text(Fl_Text_Editor& editor) override { return std::make_unique<TextNode>(editor); }
-    std::unique_ptr<BusPresence> PopupMenu(const Fl_Menu_Item* items) override
+    std::unique_ptr<BusPresence> PopupMenu(const Fl_Menu_Item* items, const MenuHighlight& highlight) override
     {
-        return a11y::NewPopupMenuPresence(items, *atkSide, &InPixels);
+        return a11y::NewPopupMenuPresence(items, highlight, *atkSide, &InPixels);
     }
 };
 
