@@ -36,6 +36,9 @@
 #include <deque>
 #include <unordered_map>
 
+// After the toolkit's headers, which it includes too, as this file has them.
+#include "TextViewMembers.h"
+
 namespace fltk_backend {
 namespace {
 
@@ -288,61 +291,16 @@ PiecewiseTextDriver& TextDriver()
 }
 
 // --- The editor's view -------------------------------------------------------
-// The view's protected members, named through a class derived from it: a
-// pointer to a member formed so is the view's own, and reaches that member
-// in any view.
-struct TextViewMembers : Fl_Text_Display {
-    static int Newlines(const Fl_Text_Display& view) { return view.*&TextViewMembers::mNBufferLines; }
-    static int VisibleLines(const Fl_Text_Display& view) { return view.*&TextViewMembers::mNVisibleLines; }
-    static int TopLine(const Fl_Text_Display& view) { return view.*&TextViewMembers::mTopLineNum; }
-    static int& DragType(Fl_Text_Display& view) { return view.*&TextViewMembers::dragType; }
-    static int& DragStart(Fl_Text_Display& view) { return view.*&TextViewMembers::dragPos; }
-    static int& Dragging(Fl_Text_Display& view) { return view.*&TextViewMembers::dragging; }
-    static int LineHeight(const Fl_Text_Display& view) { return view.*&TextViewMembers::mMaxsize; }
-    static bool InTextArea(const Fl_Text_Display& view, int x, int y)
-    {
-        const auto& area = view.*&TextViewMembers::text_area;
-        return x >= area.x && y >= area.y && x < area.x + area.w && y < area.y + area.h;
-    }
-    static int CaretPositionAt(const Fl_Text_Display& view, int x, int y)
-    {
-        return (view.*&TextViewMembers::xy_to_position)(x, y, CURSOR_POS);
-    }
-    static int LineStart(const Fl_Text_Display& view, int line) { return (view.*&TextViewMembers::mLineStarts)[line]; }
-    static int LineLength(const Fl_Text_Display& view, int line)
-    {
-        return (view.*&TextViewMembers::vline_length)(line);
-    }
-    static int& HorizontalOffset(Fl_Text_Display& view) { return view.*&TextViewMembers::mHorizOffset; }
+// The view's protected members this toolkit line alone has or uses, beside
+// those both lines share.
+struct TextViewMembers : view_members::SharedTextViewMembers {
+    using SharedTextViewMembers::HorizontalOffset;
     static int HorizontalOffset(const Fl_Text_Display& view) { return view.*&TextViewMembers::mHorizOffset; }
-    // Where scroll() asks the view to go when it next lays itself out.
-    static int& TopLineAsked(Fl_Text_Display& view) { return view.*&TextViewMembers::mTopLineNumHint; }
-    static int& HorizontalOffsetAsked(Fl_Text_Display& view) { return view.*&TextViewMembers::mHorizOffsetHint; }
-    static int CaretShown(const Fl_Text_Display& view) { return view.*&TextViewMembers::mCursorOn; }
     static int CaretStyle(const Fl_Text_Display& view) { return view.*&TextViewMembers::mCursorStyle; }
-    static int& CaretOldY(Fl_Text_Display& view) { return view.*&TextViewMembers::mCursorOldY; }
-    static int& CaretToBeShown(Fl_Text_Display& view) { return view.*&TextViewMembers::display_insert_position_hint; }
     static bool Plain(const Fl_Text_Display& view)
     {
         return !(view.*&TextViewMembers::mContinuousWrap) && !(view.*&TextViewMembers::mStyleBuffer) &&
                !(view.*&TextViewMembers::mLineNumWidth);
-    }
-    static void TextArea(const Fl_Text_Display& view, int& x, int& y, int& w, int& h)
-    {
-        const auto& area = view.*&TextViewMembers::text_area;
-        x = area.x;
-        y = area.y;
-        w = area.w;
-        h = area.h;
-    }
-    static void DrawCaret(Fl_Text_Display& view, int x, int y) { (view.*&TextViewMembers::draw_cursor)(x, y); }
-    // What the view keeps to redraw only what changed, as its own drawing leaves it.
-    static void Drawn(Fl_Text_Display& view)
-    {
-        view.*&TextViewMembers::damage_range1_start = -1;
-        view.*&TextViewMembers::damage_range1_end = -1;
-        view.*&TextViewMembers::damage_range2_start = -1;
-        view.*&TextViewMembers::damage_range2_end = -1;
     }
 };
 
@@ -463,32 +421,11 @@ void PlaceCaretAt(Fl_Text_Display& view, int x, int y)
 
 namespace {
 
-class ViewInternals final : public long_lines::LongLineView {
+class ViewInternals final : public view_members::SharedLongLineView {
 public:
-    using LongLineView::LongLineView;
+    using SharedLongLineView::SharedLongLineView;
 
     bool Plain() const override { return TextViewMembers::Plain(view); }
-    int VisibleLines() const override { return TextViewMembers::VisibleLines(view); }
-    int LineStart(int line) const override { return TextViewMembers::LineStart(view, line); }
-    int LineLength(int line) const override { return TextViewMembers::LineLength(view, line); }
-    int LineHeight() const override { return TextViewMembers::LineHeight(view); }
-    void TextArea(int& x, int& y, int& w, int& h) const override { TextViewMembers::TextArea(view, x, y, w, h); }
-    int& HorizontalOffset() override { return TextViewMembers::HorizontalOffset(view); }
-    int& HorizontalOffsetAsked() override { return TextViewMembers::HorizontalOffsetAsked(view); }
-    int& CaretToBeShown() override { return TextViewMembers::CaretToBeShown(view); }
-    bool CaretShown() const override { return TextViewMembers::CaretShown(view); }
-    void DrawCaret(int x, int y) override
-    {
-        TextViewMembers::DrawCaret(view, x, y);
-        TextViewMembers::CaretOldY(view) = y;
-    }
-    void Drawn() override { TextViewMembers::Drawn(view); }
-    void PressedAt(int position) override
-    {
-        TextViewMembers::DragType(view) = Fl_Text_Display::DRAG_CHAR;
-        TextViewMembers::DragStart(view) = position;
-        TextViewMembers::Dragging(view) = 1; // a drag past the text area goes on selecting
-    }
 
     // The view cuts a line at tabs and the selection only: the driver keeps
     // any run's width and drawing in bounds.

@@ -33,6 +33,9 @@
 #include <unordered_map>
 #include <vector>
 
+// After the toolkit's headers, which it includes too, as this file has them.
+#include "TextViewMembers.h"
+
 namespace fltk_backend {
 namespace {
 
@@ -79,39 +82,10 @@ struct BuiltInOptions {
 const BuiltInOptions builtInOptions;
 
 // --- The editor's view -------------------------------------------------------
-// The view's protected members, named through a class derived from it: a
-// pointer to a member formed so is the view's own, and reaches that member
-// in any view.
-struct TextViewMembers : Fl_Text_Display {
-    static int Newlines(const Fl_Text_Display& view) { return view.*&TextViewMembers::mNBufferLines; }
-    static int VisibleLines(const Fl_Text_Display& view) { return view.*&TextViewMembers::mNVisibleLines; }
-    static int TopLine(const Fl_Text_Display& view) { return view.*&TextViewMembers::mTopLineNum; }
-    static int& DragType(Fl_Text_Display& view) { return view.*&TextViewMembers::dragType; }
-    static int& Dragging(Fl_Text_Display& view) { return view.*&TextViewMembers::dragging; }
+// The view's protected members this toolkit line alone has or uses, beside
+// those both lines share.
+struct TextViewMembers : view_members::SharedTextViewMembers {
     static bool NeedsLayout(const Fl_Text_Display& view) { return view.*&TextViewMembers::display_needs_recalc_; }
-    static int LineHeight(const Fl_Text_Display& view) { return view.*&TextViewMembers::mMaxsize; }
-    static bool InTextArea(const Fl_Text_Display& view, int x, int y)
-    {
-        const auto& area = view.*&TextViewMembers::text_area;
-        return x >= area.x && y >= area.y && x < area.x + area.w && y < area.y + area.h;
-    }
-    static int CaretPositionAt(const Fl_Text_Display& view, int x, int y)
-    {
-        return (view.*&TextViewMembers::xy_to_position)(x, y, CURSOR_POS);
-    }
-    static int& DragStart(Fl_Text_Display& view) { return view.*&TextViewMembers::dragPos; }
-    static int LineStart(const Fl_Text_Display& view, int line) { return (view.*&TextViewMembers::mLineStarts)[line]; }
-    static int LineLength(const Fl_Text_Display& view, int line)
-    {
-        return (view.*&TextViewMembers::vline_length)(line);
-    }
-    static int& HorizontalOffset(Fl_Text_Display& view) { return view.*&TextViewMembers::mHorizOffset; }
-    // Where scroll() asks the view to go when it next lays itself out.
-    static int& TopLineAsked(Fl_Text_Display& view) { return view.*&TextViewMembers::mTopLineNumHint; }
-    static int& HorizontalOffsetAsked(Fl_Text_Display& view) { return view.*&TextViewMembers::mHorizOffsetHint; }
-    static int CaretShown(const Fl_Text_Display& view) { return view.*&TextViewMembers::mCursorOn; }
-    static int& CaretOldY(Fl_Text_Display& view) { return view.*&TextViewMembers::mCursorOldY; }
-    static int& CaretToBeShown(Fl_Text_Display& view) { return view.*&TextViewMembers::display_insert_position_hint; }
     // Moves the visible lines' starts to a new top line, measuring nothing.
     static void TopLineTo(Fl_Text_Display& view, int line) { (view.*&TextViewMembers::offset_line_starts)(line); }
     static bool& LayoutDue(Fl_Text_Display& view) { return view.*&TextViewMembers::display_needs_recalc_; }
@@ -119,23 +93,6 @@ struct TextViewMembers : Fl_Text_Display {
     static bool Unwrapped(const Fl_Text_Display& view)
     {
         return !(view.*&TextViewMembers::mContinuousWrap) && !(view.*&TextViewMembers::mLineNumWidth);
-    }
-    static void TextArea(const Fl_Text_Display& view, int& x, int& y, int& w, int& h)
-    {
-        const auto& area = view.*&TextViewMembers::text_area;
-        x = area.x;
-        y = area.y;
-        w = area.w;
-        h = area.h;
-    }
-    static void DrawCaret(Fl_Text_Display& view, int x, int y) { (view.*&TextViewMembers::draw_cursor)(x, y); }
-    // What the view keeps to redraw only what changed, as its own drawing leaves it.
-    static void Drawn(Fl_Text_Display& view)
-    {
-        view.*&TextViewMembers::damage_range1_start = -1;
-        view.*&TextViewMembers::damage_range1_end = -1;
-        view.*&TextViewMembers::damage_range2_start = -1;
-        view.*&TextViewMembers::damage_range2_end = -1;
     }
 };
 
@@ -397,9 +354,9 @@ RunWidths& KeptWidths()
     return widths;
 }
 
-class ViewInternals final : public long_lines::LongLineView {
+class ViewInternals final : public view_members::SharedLongLineView {
 public:
-    using LongLineView::LongLineView;
+    using SharedLongLineView::SharedLongLineView;
 
     bool Plain() const override
     {
@@ -410,27 +367,6 @@ public:
             return true;
         const auto own = MemoStyles().find(&view);
         return own != MemoStyles().end() && own->second == styles;
-    }
-    int VisibleLines() const override { return TextViewMembers::VisibleLines(view); }
-    int LineStart(int line) const override { return TextViewMembers::LineStart(view, line); }
-    int LineLength(int line) const override { return TextViewMembers::LineLength(view, line); }
-    int LineHeight() const override { return TextViewMembers::LineHeight(view); }
-    void TextArea(int& x, int& y, int& w, int& h) const override { TextViewMembers::TextArea(view, x, y, w, h); }
-    int& HorizontalOffset() override { return TextViewMembers::HorizontalOffset(view); }
-    int& HorizontalOffsetAsked() override { return TextViewMembers::HorizontalOffsetAsked(view); }
-    int& CaretToBeShown() override { return TextViewMembers::CaretToBeShown(view); }
-    bool CaretShown() const override { return TextViewMembers::CaretShown(view); }
-    void DrawCaret(int x, int y) override
-    {
-        TextViewMembers::DrawCaret(view, x, y);
-        TextViewMembers::CaretOldY(view) = y;
-    }
-    void Drawn() override { TextViewMembers::Drawn(view); }
-    void PressedAt(int position) override
-    {
-        TextViewMembers::DragType(view) = Fl_Text_Display::DRAG_CHAR;
-        TextViewMembers::DragStart(view) = position;
-        TextViewMembers::Dragging(view) = 1; // a drag past the text area goes on selecting
     }
 
     // The view cuts where a character's style (its first byte's) changes.
