@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -43,6 +45,39 @@ TEST(ProgramTest, EscapeLeavesItRunningAndClosingEndsItWithZero)
     EXPECT_TRUE(program.Running());
     EXPECT_TRUE(x.FindWindow("Form1"));
 
+    x.RequestClose(*window);
+    EXPECT_EQ(program.WaitForExit(10s), 0);
+}
+
+// The lines a click adds scroll the memo down to its last one, and that
+// line shows whole: as tall as the lines above it, not cut at the memo's
+// foot (where the memo's height is not a whole number of lines).
+TEST(ProgramTest, TheLastLineAClickAddsShowsWhole)
+{
+    XDriver x;
+    ChildProcess program(CPUIDVIEW_PATH);
+    auto window = x.WaitForWindow("Form1", 30s);
+    ASSERT_TRUE(window);
+    x.Focus(*window);
+    const XDriver::Rect memo = Memo1TextArea();
+    std::vector<XDriver::Band> bands;
+    // Read once two readings agree, so that no drawing is caught halfway.
+    ASSERT_TRUE(x.AwaitSentinel([&] { x.Key("space"); },
+                                [&] {
+                                    auto now = x.TextBands(*window, memo);
+                                    const bool settled = now.size() > 1 && now.size() == bands.size() &&
+                                                         std::equal(now.begin(), now.end(), bands.begin(),
+                                                                    [](const auto& a, const auto& b) {
+                                                                        return a.top == b.top && a.height == b.height;
+                                                                    });
+                                    bands = std::move(now);
+                                    return settled;
+                                }));
+    int tallest = 0;
+    for (const auto& band : bands)
+        tallest = std::max(tallest, band.height);
+    EXPECT_EQ(bands.back().height, tallest) << "the last line is cut: " << bands.size() << " lines, the last "
+                                            << bands.back().height << " px tall of " << tallest;
     x.RequestClose(*window);
     EXPECT_EQ(program.WaitForExit(10s), 0);
 }
