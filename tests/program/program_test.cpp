@@ -50,8 +50,8 @@ TEST(ProgramTest, EscapeLeavesItRunningAndClosingEndsItWithZero)
 }
 
 // The lines a click adds scroll the memo down to its last one, and that
-// line shows whole: as tall as the lines above it, not cut at the memo's
-// foot (where the memo's height is not a whole number of lines).
+// line shows whole, not cut at the memo's foot (where the memo's height is
+// not a whole number of lines).
 TEST(ProgramTest, TheLastLineAClickAddsShowsWhole)
 {
     XDriver x;
@@ -73,11 +73,19 @@ TEST(ProgramTest, TheLastLineAClickAddsShowsWhole)
                                     bands = std::move(now);
                                     return settled;
                                 }));
-    int tallest = 0;
-    for (const auto& band : bands)
-        tallest = std::max(tallest, band.height);
-    EXPECT_EQ(bands.back().height, tallest) << "the last line is cut: " << bands.size() << " lines, the last "
-                                            << bands.back().height << " px tall of " << tallest;
+    // A line of zeros has less ink above and below than one with 7 or F in
+    // it: a whole line is as tall as the shortest line above, and its ink
+    // ends before the foot of the memo, where a cut line's ink reaches.
+    std::string seen;
+    int shortest = memo.height;
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        seen += std::to_string(bands[i].top) + "+" + std::to_string(bands[i].height) + " ";
+        if (i + 1 < bands.size())
+            shortest = std::min(shortest, bands[i].height);
+    }
+    const XDriver::Band last = bands.back();
+    EXPECT_TRUE(last.height >= shortest && last.top + last.height < memo.height)
+        << "the last line is cut: ink bands (top+height) " << seen << "in " << memo.height << " rows";
     x.RequestClose(*window);
     EXPECT_EQ(program.WaitForExit(10s), 0);
 }
