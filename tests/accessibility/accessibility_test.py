@@ -673,7 +673,7 @@ class ContextMenu(ProgramWindow):
         def point_at(name):
             entry = next(entry for entry in menu if entry.name == name)
             box = entry.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
-            subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2)],
+            subprocess.run([XDRIVE, "pointer", str(box.x + box.width // 2), str(box.y + box.height // 2)],
                            check=True)
         for name in ("Select All", "Paste"):
             point_at(name)

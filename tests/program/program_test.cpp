@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -43,6 +45,47 @@ TEST(ProgramTest, EscapeLeavesItRunningAndClosingEndsItWithZero)
     EXPECT_TRUE(program.Running());
     EXPECT_TRUE(x.FindWindow("Form1"));
 
+    x.RequestClose(*window);
+    EXPECT_EQ(program.WaitForExit(10s), 0);
+}
+
+// The lines a click adds scroll the memo down to its last one, and that
+// line shows whole, not cut at the memo's foot (where the memo's height is
+// not a whole number of lines).
+TEST(ProgramTest, TheLastLineAClickAddsShowsWhole)
+{
+    XDriver x;
+    ChildProcess program(CPUIDVIEW_PATH);
+    auto window = x.WaitForWindow("Form1", 30s);
+    ASSERT_TRUE(window);
+    x.Focus(*window);
+    const XDriver::Rect memo = Memo1TextArea();
+    std::vector<XDriver::Band> bands;
+    // Read once two readings agree, so that no drawing is caught halfway.
+    ASSERT_TRUE(x.AwaitSentinel([&] { x.Key("space"); },
+                                [&] {
+                                    auto now = x.TextBands(*window, memo);
+                                    const bool settled = now.size() > 1 && now.size() == bands.size() &&
+                                                         std::equal(now.begin(), now.end(), bands.begin(),
+                                                                    [](const auto& a, const auto& b) {
+                                                                        return a.top == b.top && a.height == b.height;
+                                                                    });
+                                    bands = std::move(now);
+                                    return settled;
+                                }));
+    // A line of zeros has less ink above and below than one with 7 or F in
+    // it: a whole line is as tall as the shortest line above, and its ink
+    // ends before the foot of the memo, where a cut line's ink reaches.
+    std::string seen;
+    int shortest = memo.height;
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        seen += std::to_string(bands[i].top) + "+" + std::to_string(bands[i].height) + " ";
+        if (i + 1 < bands.size())
+            shortest = std::min(shortest, bands[i].height);
+    }
+    const XDriver::Band last = bands.back();
+    EXPECT_TRUE(last.height >= shortest && last.top + last.height < memo.height)
+        << "the last line is cut: ink bands (top+height) " << seen << "in " << memo.height << " rows";
     x.RequestClose(*window);
     EXPECT_EQ(program.WaitForExit(10s), 0);
 }

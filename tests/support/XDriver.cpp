@@ -268,28 +268,35 @@ void XDriver::Sync() const
 
 int XDriver::TextLines(unsigned long window, const Rect& area) const
 {
+    return static_cast<int>(TextBands(window, area).size());
+}
+
+std::vector<XDriver::Band> XDriver::TextBands(unsigned long window, const Rect& area) const
+{
     struct Destroy {
         void operator()(XImage* image) const { XDestroyImage(image); }
     };
     const std::unique_ptr<XImage, Destroy> image(XGetImage(display_, window, area.x, area.y,
                                                            static_cast<unsigned>(area.width),
                                                            static_cast<unsigned>(area.height), AllPlanes, ZPixmap));
+    std::vector<Band> bands;
     if (!image)
-        return 0;
+        return bands;
     auto dark = [](unsigned long pixel) {
         return ((pixel >> 16) & 0xFF) < 0x80 && ((pixel >> 8) & 0xFF) < 0x80 && (pixel & 0xFF) < 0x80;
     };
-    int lines = 0;
     bool inLine = false;
     for (int y = 0; y < area.height; ++y) {
         bool inked = false;
         for (int x = 0; x < area.width && !inked; ++x)
             inked = dark(XGetPixel(image.get(), x, y));
         if (inked && !inLine)
-            ++lines;
+            bands.push_back({y, 0});
+        if (inked)
+            ++bands.back().height;
         inLine = inked;
     }
-    return lines;
+    return bands;
 }
 
 bool XDriver::AwaitSentinel(const std::function<void()>& send, const std::function<bool()>& arrived,

@@ -59,6 +59,12 @@ public:
     // How many lines of dark text an area of a window shows now: bands of
     // pixel rows with dark pixels in them (`area` in window coordinates).
     int TextLines(unsigned long window, const Rect& area) const;
+    // Those bands, top to bottom: each one's first row (in the area) and height.
+    struct Band {
+        int top;
+        int height;
+    };
+    std::vector<Band> TextBands(unsigned long window, const Rect& area) const;
 
     // The sentinel, for a program in another process. The server hands a
     // client its input in the order it was sent, so once an event sent after

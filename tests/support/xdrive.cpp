@@ -10,6 +10,7 @@
 //   xdrive move TITLE X Y W H  ask for the window at X,Y on the screen, W by H
 //   xdrive restore ID          and to bring it back (a minimised window has no
 //                              title on the screen to be found by)
+//   xdrive pointer X Y         move the pointer to X,Y on the screen
 //   xdrive lines TITLE N X Y W H
 //                              wait up to 10 s for the area at X,Y (W by H) of the
 //                              window to show at least N lines of dark text
@@ -23,13 +24,18 @@
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: xdrive click TITLE X Y | key TITLE KEYSYM... | move TITLE X Y W H | iconify TITLE | restore ID | close TITLE | wait TITLE | lines TITLE N X Y W H\n");
+        std::fprintf(stderr, "usage: xdrive click TITLE X Y | key TITLE KEYSYM... | move TITLE X Y W H | iconify TITLE | restore ID | pointer X Y | close TITLE | wait TITLE | lines TITLE N X Y W H\n");
         return 2;
     }
     const std::string command = argv[1];
     const std::string title = argv[2];
     try {
         XDriver x;
+        if (command == "pointer" && argc == 4) {
+            x.MoveTo(std::atoi(argv[2]), std::atoi(argv[3]));
+            x.Sync();
+            return 0;
+        }
         if (command == "restore") {
             x.Restore(std::strtoul(title.c_str(), nullptr, 0));
             x.Sync();

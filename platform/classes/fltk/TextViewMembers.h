@@ -9,6 +9,8 @@
 
 #include <FL/Fl_Text_Display.H>
 
+#include <algorithm>
+
 namespace fltk_backend::view_members {
 
 // The view's protected members, named through a class derived from it: a
@@ -22,6 +24,14 @@ struct SharedTextViewMembers : Fl_Text_Display {
     static int& DragStart(Fl_Text_Display& view) { return view.*&SharedTextViewMembers::dragPos; }
     static int& Dragging(Fl_Text_Display& view) { return view.*&SharedTextViewMembers::dragging; }
     static int LineHeight(const Fl_Text_Display& view) { return view.*&SharedTextViewMembers::mMaxsize; }
+    // The lines the text area shows whole, at least one; the view's own count
+    // takes in a line cut at the area's foot.
+    static int WholeVisibleLines(const Fl_Text_Display& view)
+    {
+        const int height = LineHeight(view);
+        const auto& area = view.*&SharedTextViewMembers::text_area;
+        return height > 0 ? std::max(1, area.h / height) : std::max(1, VisibleLines(view));
+    }
     static bool InTextArea(const Fl_Text_Display& view, int x, int y)
     {
         const auto& area = view.*&SharedTextViewMembers::text_area;

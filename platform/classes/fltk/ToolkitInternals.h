@@ -98,7 +98,7 @@ private:
     State* state_ = nullptr;
 };
 
-// Scrolls the view so that its last line is the bottom one shown (or the
+// Scrolls the view so that its last line is the bottom one shown whole (or the
 // first line the top one, for a short text), leaving the caret where it is.
 void ScrollToLastLine(Fl_Text_Display& view);
 

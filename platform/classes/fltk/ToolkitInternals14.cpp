@@ -483,8 +483,7 @@ void ViewLayout::BeforeDrawing(Fl_Text_Display& view)
 void ScrollToLastLine(Fl_Text_Display& view)
 {
     const int lines = TextViewMembers::Newlines(view) + 1; // newline count + the line after the last one
-    const int visible = std::max(1, TextViewMembers::VisibleLines(view));
-    const int top = std::max(1, lines - visible + 1);
+    const int top = std::max(1, lines - TextViewMembers::WholeVisibleLines(view) + 1);
     if (top != TextViewMembers::TopLine(view))
         view.scroll(top, 0);
 }
