@@ -275,6 +275,9 @@ void MemoryFor(const char* what, const std::string& text, const std::function<vo
     malloc_trim(0);
     const long before = ResidentKiBNow();
     hold(text);
+    // Drawn first: what the memo keeps for the text once it has shown it counts too.
+    Fl::flush();
+    XSync(fl_display, False);
     malloc_trim(0);
     const long after = ResidentKiBNow();
     const double textKiB = static_cast<double>(text.size()) / 1024.0;
@@ -293,6 +296,48 @@ void FloorHolds(const char* what, const std::string& text, LeastXlibMemo& yardst
     std::printf("%-44s %8.0f KiB of text  %8.0f KiB held              %5.2fx the text\n", what, textKiB, heldKiB,
                 heldKiB / textKiB);
     yardstick.SetText("");
+}
+
+// The memory figures, first of all: the memo's buffers (the text's and, on
+// FLTK 1.4, the styles' of a text with a long line) keep what they grew to
+// for the rest of its life, so a figure taken after the timed actions would
+// find its text's room already there and count next to nothing for it. So
+// they come first, in an order where no text finds room an earlier one left.
+void MeasureMemory(LeastXlibMemo& yardstick)
+{
+    auto memoHolds = [](const std::string& text) {
+        Form1->Memo1->Lines->SetText(AnsiString(text));
+        Application->ProcessMessages();
+    };
+    auto memoEmpty = [] {
+        Form1->Memo1->Lines->SetText(AnsiString(""));
+        Application->ProcessMessages();
+    };
+    {
+        const std::string text = Lines(800000);
+        MemoryFor("the memo, 800,000 lines", text, memoHolds, memoEmpty);
+        FloorHolds("the least Xlib program, 800,000 lines", text, yardstick);
+    }
+    {
+        // The same lines as 100,000 clicks append them, one click at a time.
+        const std::string text = Lines(800000);
+        auto clicked = [](const std::string&) {
+            ClickButton1(100000);
+        };
+        MemoryFor("the memo, 800,000 lines from 100,000 clicks", text, clicked, memoEmpty);
+    }
+    {
+        // After the lines: on FLTK 1.4 the memo keeps styles for every text
+        // after its first long line, which the lines above are not charged.
+        const std::string text = LongLine(1000000);
+        MemoryFor("the memo, one line of 1,000,000 characters", text, memoHolds, memoEmpty);
+        FloorHolds("the least Xlib program, the same line", text, yardstick);
+    }
+    {
+        // And what they cost once it has held one.
+        const std::string text = Lines(800000);
+        MemoryFor("the memo, 800,000 lines after that line", text, memoHolds, memoEmpty);
+    }
 }
 
 } // namespace
@@ -322,6 +367,8 @@ int main(int argc, char** argv)
     }
     const Subject program = Program(*editor, x, *window);
     const Subject floor = Yardstick(yardstick, x);
+    if (!longLinesOnly)
+        MeasureMemory(yardstick);
 
     std::vector<std::size_t> lengths;
     for (std::size_t length : {1000, 10000, 100000, 1000000})
@@ -336,33 +383,6 @@ int main(int argc, char** argv)
     Measure("lines", {1, 10000, 100000, 800000}, Lines, ManyLinesActions, program, floor, yardstick, *editor, x,
             *window);
 
-    std::printf("\n");
-    auto memoHolds = [](const std::string& text) {
-        Form1->Memo1->Lines->SetText(AnsiString(text));
-        Application->ProcessMessages();
-    };
-    auto memoEmpty = [] {
-        Form1->Memo1->Lines->SetText(AnsiString(""));
-        Application->ProcessMessages();
-    };
-    {
-        const std::string text = Lines(800000);
-        MemoryFor("the memo, 800,000 lines", text, memoHolds, memoEmpty);
-        FloorHolds("the least Xlib program, 800,000 lines", text, yardstick);
-    }
-    {
-        // The same lines as 100,000 clicks append them, one click at a time.
-        const std::string text = Lines(800000);
-        auto clicked = [](const std::string&) {
-            ClickButton1(100000);
-        };
-        MemoryFor("the memo, 800,000 lines from 100,000 clicks", text, clicked, memoEmpty);
-    }
-    {
-        const std::string text = LongLine(1000000);
-        MemoryFor("the memo, one line of 1,000,000 characters", text, memoHolds, memoEmpty);
-        FloorHolds("the least Xlib program, the same line", text, yardstick);
-    }
     CloseMainWindow();
     return 0;
 }

@@ -133,8 +133,9 @@ public:
     void BeforeDrawing(Fl_Text_Display& view);
 
 private:
-    int newlines_ = -1; // in the text when the view last laid itself out (FLTK 1.3)
-    bool viewsOwnDue_ = true; // a new size, or none yet: the view's own layout is due (FLTK 1.4)
+    // Each toolkit line keeps one of these; the other is left unused.
+    [[maybe_unused]] int newlines_ = -1; // in the text when the view last laid itself out (FLTK 1.3)
+    [[maybe_unused]] bool viewsOwnDue_ = true; // a new size, or none yet: the view's own layout is due (FLTK 1.4)
 };
 
 // Drops the selection and puts the caret at the character boundary nearest

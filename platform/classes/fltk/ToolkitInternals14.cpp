@@ -210,6 +210,9 @@ struct TextPieces::State {
             styles.Append({}, pattern);
         else
             styles.replace(from, from + replaced, pattern.c_str(), count);
+        // A whole text's styles are built here at once: not kept beside the styles.
+        if (pattern.capacity() > kKeptPattern)
+            std::string().swap(pattern);
     }
 
     // Whether a line from the one holding `from` to the one holding `to` is long.
@@ -234,6 +237,28 @@ struct TextPieces::State {
         MemoStyles()[&view] = &styles;
     }
 
+    // Back to no styles, their memory given back, once the text is too short
+    // for a long line or was replaced whole by one without any. (A long line
+    // edited away inside a long text keeps the styles: finding that out
+    // would mean reading the whole text at every edit.)
+    void Deactivate()
+    {
+        active = false;
+        view.highlight_data(&NoStyles(), table, 2, 'A', nullptr, nullptr);
+        MemoStyles().erase(&view);
+        styles.Replace("");
+        std::string().swap(pattern);
+    }
+
+    // The view keeps a style buffer once it has had one: this one, empty and
+    // never destroyed, when the memo's are gone. Its byte at any place is
+    // the no-style byte, which the view draws in its own font.
+    static Fl_Text_Buffer& NoStyles()
+    {
+        static auto* const none = new Fl_Text_Buffer(0, 0);
+        return *none;
+    }
+
     static void Modified(int position, int inserted, int deleted, int, const char*, void* data)
     {
         auto& self = *static_cast<State*>(data);
@@ -245,6 +270,11 @@ struct TextPieces::State {
             return;
         }
         const int length = self.text.length();
+        const bool replacedWhole = position == 0 && inserted == length;
+        if (length <= kLongLine || (replacedWhole && !self.LongLineBetween(0, length))) {
+            self.Deactivate();
+            return;
+        }
         if (deleted == 0 && position + inserted == length && position == self.styles.length()) {
             self.Restyle(position, 0, inserted); // appended: the pattern goes on as it was
             return;
@@ -265,6 +295,7 @@ struct TextPieces::State {
     bool active = false;
 
     static constexpr int kPiece = 256;
+    static constexpr std::size_t kKeptPattern = 64 * 1024;
     // Far below where the widths wrap. The view finds the character under
     // the mouse by measuring every prefix of a run in turn, so a run of a
     // thousand characters already takes a click tens of milliseconds: a line
@@ -298,9 +329,8 @@ void TextPieces::Detach()
         return;
     // The view keeps a style buffer to the end of its life: one that is never
     // destroyed, and empty, in place of ours.
-    static auto* const none = new Fl_Text_Buffer(0, 0);
     if (state_->active)
-        state_->view.highlight_data(none, state_->table, 0, 'A', nullptr, nullptr);
+        state_->view.highlight_data(&State::NoStyles(), state_->table, 0, 'A', nullptr, nullptr);
     delete state_;
     state_ = nullptr;
 }
