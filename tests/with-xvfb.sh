@@ -28,15 +28,29 @@ cleanup() {
     set +e
     [ -n "$wm_pid" ] && { kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; }
     [ -n "$wm_home" ] && rm -rf "$wm_home"
-    kill "$xvfb" 2>/dev/null
-    wait "$xvfb" 2>/dev/null
+    [ -n "$xvfb" ] && { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }
     rm -f "$fifo"
 }
-Xvfb -displayfd 4 -screen 0 "${XVFB_SCREEN:-1280x1024x24}" ${XVFB_SCREEN1:+-screen 1 "$XVFB_SCREEN1"} ${XVFB_DPI:+-dpi "$XVFB_DPI"} -nolisten tcp -noreset \
-    4>"$fifo" >/dev/null 2>&1 &
-xvfb=$!
+# The screen takes a display number from 100 up, never the first 33: a
+# Wayland compositor's Xwayland can only have one of those, and the suites
+# of two releases run side by side on this machine share one namespace of
+# X sockets (the abstract ones), so that screens of their own, taking the
+# lowest free number, would leave the compositor none. A number taken by
+# another server makes Xvfb end at once, and the next one is tried.
+xvfb=
 trap cleanup EXIT
-read -r -t 20 display <"$fifo" || { echo "Xvfb did not start" >&2; exit 1; }
+first=$((100 + RANDOM % 800))
+display=
+for offset in $(seq 0 99); do
+    number=$(((first - 100 + offset) % 800 + 100))
+    Xvfb ":$number" -displayfd 4 -screen 0 "${XVFB_SCREEN:-1280x1024x24}" ${XVFB_SCREEN1:+-screen 1 "$XVFB_SCREEN1"} \
+        ${XVFB_DPI:+-dpi "$XVFB_DPI"} -nolisten tcp -noreset 4>"$fifo" >/dev/null 2>&1 &
+    xvfb=$!
+    if read -r -t 20 display <"$fifo"; then break; fi
+    wait "$xvfb" 2>/dev/null || true
+    display=
+done
+[ -n "$display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$display"
 
 # A window manager has taken the screen once it has claimed the root window

@@ -10,6 +10,7 @@ Run inside with-sway.sh; the X cases start an Xvfb of their own.
 """
 
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -300,13 +301,22 @@ class Xvfb:
     """A private X screen, to show that the program does not use it."""
 
     def __enter__(self):
-        read, write = os.pipe()
-        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp"], pass_fds=(write,),
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as f:
-            self.display = ":" + f.readline().strip()
-        return self
+        # From 100 up, as tests/with-xvfb.sh does: the first 33 numbers are
+        # the only ones the compositor's Xwayland can take.
+        first = random.randrange(800)
+        for offset in range(100):
+            number = 100 + (first + offset) % 800
+            read, write = os.pipe()
+            self.process = subprocess.Popen(["Xvfb", f":{number}", "-displayfd", str(write), "-nolisten", "tcp"],
+                                            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write)
+            with os.fdopen(read) as f:
+                ready = f.readline().strip()
+            if ready:
+                self.display = ":" + ready
+                return self
+            self.process.wait()  # the number was taken: Xvfb ended at once
+        raise RuntimeError("Xvfb did not start")
 
     def __exit__(self, *args):
         self.process.terminate()
