@@ -37,7 +37,7 @@ MODULE = "libcpuidview_accessibility.so"
 # Another program's clipboard: X's, or a Wayland session's when there is no X screen.
 CLIPBOARD_TOOLS = ((["xclip", "-selection", "clipboard", "-i"], ["xclip", "-selection", "clipboard", "-o"])
                    if os.environ.get("DISPLAY") else (["wl-copy"], ["wl-paste", "--no-newline"]))
-CPU = min(os.sched_getaffinity(0))
+CPU = shared_checks.reading_processor()
 # A selection owner of the tests' own, built beside the X driver.
 SLOW_SELECTION_OWNER = os.path.join(os.path.dirname(XDRIVE), "slow-selection-owner")
 

@@ -32,7 +32,7 @@ PROGRAM, CPUID_READING, XDRIVE = sys.argv[1:4]
 del sys.argv[1:4]
 HERE = os.path.dirname(os.path.abspath(__file__))
 REFERENCE = os.path.join(HERE, "gtk_reference.py")
-CPU = min(os.sched_getaffinity(0))
+CPU = shared_checks.reading_processor()
 TITLE = "Form1"
 STEP_SECONDS = 15
 # How this Orca names a GTK context menu ("menu") and a toolkit's pop-up menu.
@@ -225,30 +225,30 @@ class Session:
             window = subprocess.Popen(self.command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             reader = Reader(window.pid)
             memo = ["Memo1"] + self.lines
+            self.expected_memo = "\n".join(memo)
             last = memo[-1]
             self.step(orca, "window appears", None, named("Form1", "frame"),
                       named("Button1", "push button", "button"))
             key("space")
             deadline = time.monotonic() + STEP_SECONDS
-            while reader.memo_text() != "\n".join(memo):
+            while reader.memo_text() != self.expected_memo:
                 if time.monotonic() > deadline:
                     raise AssertionError(f"the click's lines never came: {reader.memo_text()!r}")
                 time.sleep(0.05)
             self.step(orca, "Space (the click)", None, lambda u: u == "space", kinds=("key",))
             self.step(orca, "Tab to the memo", ["Tab"], said("text"), line("Memo1"))
-            self.step(orca, "where am I (KP_Enter)", ["KP_Enter"], said("text"), line("Memo1"))
+            self.command_step(orca, reader, "where am I (KP_Enter)", ["KP_Enter"], said("text"), line("Memo1"))
             self.step(orca, "Ctrl+End", ["ctrl+End"], line(last))
             self.step(orca, "Left (a character)", ["Left"], said(last[-1]), kinds=("speak", "char"))
             self.step(orca, "Up (a line)", ["Up"], line(memo[-2]))
             self.step(orca, "Ctrl+Left (a word)", ["ctrl+Left"], line(memo[-2]))
             self.step(orca, "Ctrl+Home", ["ctrl+Home"], line("Memo1"))
-            self.step(orca, "say all (KP_Add)", ["KP_Add"], *[line(text) for text in memo],
-                      kinds=("sayall",))
+            self.command_step(orca, reader, "say all (KP_Add)", ["KP_Add"], *[line(text) for text in memo],
+                              kinds=("sayall",))
             # Escape does nothing here: Shift after it, which Orca echoes, shows Escape was handled.
             self.step(orca, "Escape", ["Escape", "Shift_L"],
                       lambda u: u == "Shift_L", kinds=("key",))
             self.memo_after = reader.memo_text()
-            self.expected_memo = "\n".join(memo)
             # The memo's menu, from the keyboard, with a selection so that
             # Cut and Copy wake in both windows: each entry that Down reaches
             # is said, as the bus says it is the one reached.
@@ -259,7 +259,7 @@ class Session:
             # Orca says the window as the menu closes, and (Orca 43) the memo
             # after it; where am I then shows it is back in the memo.
             self.step(orca, "Escape (the menu closed)", ["Escape"], named("Form1", "frame"))
-            self.step(orca, "where am I (back in the memo)", ["KP_Enter"], said("text"))
+            self.command_step(orca, reader, "where am I (back in the memo)", ["KP_Enter"], said("text"))
         finally:
             if window is not None:
                 if window.poll() is None:
@@ -288,6 +288,17 @@ class Session:
             self.reached.append(entry)
             return True
         return test
+
+    def command_step(self, orca, reader, name, keys, *wanted, **options):
+        """A step by one of Orca's own keys, which Orca consumes: a window
+        whose text changed got the key as typing. The bus lets a key through
+        when Orca has not answered for it within 3 s, and then the next ones
+        too, for a while: in the reference that is a stumble (what follows is
+        no reference any more), in the program a fault, as it is to its user."""
+        self.step(orca, name, keys, *wanted, **options)
+        after = reader.memo_text()
+        if after != self.expected_memo:
+            self.unsaid.setdefault(name, f"Orca's key reached the window as typing: its text became {after!r}")
 
     def step(self, orca, name, keys, *wanted, kinds=("speak", "sayall"), seconds=STEP_SECONDS):
         if keys:

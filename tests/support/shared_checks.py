@@ -1,11 +1,21 @@
-"""What the Python suites share: the independent reading of the lines a
-click must add, the objects of the form's description, the program's
+"""What the Python suites share: the processor the program runs on, the
+independent reading of the lines a click must add, the objects of the form's description, the program's
 application on an accessibility bus, and a wait for something to appear. Not a test itself; each suite puts this folder on
 its path."""
 
+import os
 import re
 import subprocess
 import time
+
+
+def reading_processor():
+    """The processor a suite runs the program on and reads the leaves on:
+    one of those it may use, picked by its process id. Suites side by side
+    that all took the first one crowded it, and a screen reader then waited
+    so long on the window's answers that the bus let its keys through."""
+    processors = sorted(os.sched_getaffinity(0))
+    return processors[os.getpid() % len(processors)]
 
 
 def expected_lines(cpuid_reading, cpu):

@@ -29,7 +29,7 @@ def wait_for(find, what, seconds=15):
 
 PROGRAM, FORM, CPUID_READING, XDRIVE = sys.argv[1:5]
 del sys.argv[1:5]
-CPU = min(os.sched_getaffinity(0))
+CPU = shared_checks.reading_processor()
 OUTPUT = "HEADLESS-1"
 
 
