@@ -5,6 +5,7 @@
 // where it is, and scrolling up or down keeps the sideways scroll, as Tk's
 // and Windows' edits keep it.
 #include "MainWindowFixture.h"
+#include "XScreen.h"
 #include "classes/Application.h"
 
 #include <FL/Fl.H>
@@ -69,6 +70,18 @@ protected:
         Application->ProcessMessages();
     }
 
+    // The memo's text area as it is drawn now, pixel by pixel.
+    std::vector<unsigned long> Shown() const
+    {
+        const Snapshot shot(window_);
+        const XDriver::Rect area = Memo1TextArea();
+        std::vector<unsigned long> pixels;
+        for (int y = area.y; y < area.y + area.height; ++y)
+            for (int x = area.x; x < area.x + area.width; ++x)
+                pixels.push_back(shot.Valid() ? shot.Rgb(x, y) : 0);
+        return pixels;
+    }
+
     // Where each line starts in the text, the first line first.
     static std::vector<int> LineStarts()
     {
@@ -129,13 +142,16 @@ TEST_F(WheelTest, ScrollsThreeLinesANotchUpAndDownLeavingTheCaret)
     ASSERT_EQ(TopLine(), 0);
     NotScrolled();
     const int caret = view_->insert_position();
+    const std::vector<unsigned long> atTheTop = Shown();
 
     Wheel(kWheelDown, 2);
     EXPECT_EQ(TopLine(), 6) << "two notches down";
+    EXPECT_NE(Shown(), atTheTop) << "the view drawn as it was";
     Wheel(kWheelUp, 1);
     EXPECT_EQ(TopLine(), 3) << "one notch back up";
     Wheel(kWheelUp, 4);
     EXPECT_EQ(TopLine(), 0) << "up past the first line";
+    EXPECT_TRUE(Shown() == atTheTop) << "not drawn as it was at the top";
     Wheel(kWheelDown, 20);
     EXPECT_TRUE(LineInView(24)) << "down past the last line: the last line not in view";
     EXPECT_GT(TopLine().value_or(0), 6) << "down past the last line";
@@ -206,14 +222,18 @@ TEST_P(WheelKeepsSidewaysTest, UpAndDownKeepTheSidewaysScroll)
     const std::optional<int> top = TopLine();
     ASSERT_TRUE(top);
     const int caret = view_->insert_position();
+    const std::vector<unsigned long> before = Shown();
 
     Wheel(kWheelUp, 2);
     EXPECT_EQ(TopLine(), std::max(0, *top - 6)) << "two notches up";
     EXPECT_FALSE(LineInView(9)) << "the long line still in view";
     EXPECT_EQ(SidewaysScroll(), scrolled) << "after scrolling up";
+    // The short lines in view end well left of where the view is scrolled to.
+    EXPECT_EQ(x.TextLines(window_, Memo1TextArea()), 0) << "lines drawn from their start";
     Wheel(kWheelDown, 2);
     EXPECT_EQ(TopLine(), top) << "two notches back down";
     EXPECT_EQ(SidewaysScroll(), scrolled) << "after scrolling back down";
+    EXPECT_TRUE(Shown() == before) << "not drawn as it was before the wheel";
     EXPECT_EQ(view_->insert_position(), caret) << "the caret moved";
     // And the memo goes on as before: typed at the caret, the view at it.
     x.Key("q");
