@@ -194,7 +194,7 @@ class WheelKeepsSidewaysTest : public WheelTest, public testing::WithParamInterf
 // Nine short lines, a long one and "TAIL", the caret at the long line's end,
 // so that the view is scrolled right to it; the wheel up takes the long
 // line out of view, down brings it back, and the view stays scrolled right
-// as far throughout.
+// as far throughout, the keyboard gone to Button1 and back meanwhile.
 TEST_P(WheelKeepsSidewaysTest, UpAndDownKeepTheSidewaysScroll)
 {
     std::string text;
@@ -228,6 +228,11 @@ TEST_P(WheelKeepsSidewaysTest, UpAndDownKeepTheSidewaysScroll)
     EXPECT_EQ(TopLine(), std::max(0, *top - 6)) << "two notches up";
     EXPECT_FALSE(LineInView(9)) << "the long line still in view";
     EXPECT_EQ(SidewaysScroll(), scrolled) << "after scrolling up";
+    // The keyboard to Button1 and back, each redrawing the memo.
+    x.Key("Tab");
+    x.Key("Tab", XDriver::kShift);
+    HandleInputSentSoFar();
+    EXPECT_EQ(SidewaysScroll(), scrolled) << "after the keyboard went to Button1 and back";
     // The short lines in view end well left of where the view is scrolled to.
     EXPECT_EQ(x.TextLines(window_, Memo1TextArea()), 0) << "lines drawn from their start";
     Wheel(kWheelDown, 2);
