@@ -159,18 +159,30 @@ TEST_F(WheelTest, ScrollsThreeLinesANotchUpAndDownLeavingTheCaret)
     EXPECT_EQ(SidewaysScroll(), 0);
 }
 
+// A line of `length` characters with no line break: "0000,0001,..." cut there.
+std::string FieldsLine(std::size_t length)
+{
+    std::string line;
+    for (int i = 0; line.size() < length; ++i) {
+        char field[16];
+        std::snprintf(field, sizeof field, "%04d,", i % 10000);
+        line += field;
+    }
+    line.resize(length);
+    return line;
+}
+
+class LongLineWheelTest : public WheelTest, public testing::WithParamInterface<std::size_t> {};
+
 // A line far wider than the memo among short ones, the view at its start:
-// the sideways wheel takes the view right along it and back.
-TEST_F(WheelTest, ScrollsSidewaysAlongALongLineAndBack)
+// the sideways wheel takes the view right along it, no further than its
+// end, and back.
+TEST_P(LongLineWheelTest, SidewaysGoesAlongTheLineToItsEndAndBack)
 {
     std::string text;
     for (int i = 0; i < 3; ++i)
         text += "short line " + std::to_string(i) + "\n";
-    for (int i = 0; i < 40; ++i) {
-        char field[8];
-        std::snprintf(field, sizeof field, "%04d,", i);
-        text += field;
-    }
+    text += FieldsLine(GetParam());
     Form1->Memo1->Lines->SetText(AnsiString(text));
     ASSERT_TRUE(ClickIntoMemo1());
     x.Key("Home", XDriver::kControl);
@@ -183,31 +195,29 @@ TEST_F(WheelTest, ScrollsSidewaysAlongALongLineAndBack)
     EXPECT_GT(right, 0) << "three notches right";
     Wheel(kWheelRight, 1);
     EXPECT_GT(SidewaysScroll(), right) << "a fourth notch right";
+    if (GetParam() < 1000) {
+        Wheel(kWheelRight, 200);
+        const int atTheEnd = SidewaysScroll();
+        Wheel(kWheelRight, 1);
+        EXPECT_EQ(SidewaysScroll(), atTheEnd) << "right past the line's end";
+        Wheel(kWheelLeft, 200);
+    }
     Wheel(kWheelLeft, 10);
     EXPECT_EQ(SidewaysScroll(), 0) << "left past the line's start";
     EXPECT_EQ(TopLine(), 0) << "the view went up or down";
     EXPECT_EQ(view_->insert_position(), caret) << "the caret moved";
 }
 
-class WheelKeepsSidewaysTest : public WheelTest, public testing::WithParamInterface<std::size_t> {};
-
 // Nine short lines, a long one and "TAIL", the caret at the long line's end,
 // so that the view is scrolled right to it; the wheel up takes the long
 // line out of view, down brings it back, and the view stays scrolled right
 // as far throughout, the keyboard gone to Button1 and back meanwhile.
-TEST_P(WheelKeepsSidewaysTest, UpAndDownKeepTheSidewaysScroll)
+TEST_P(LongLineWheelTest, UpAndDownKeepTheSidewaysScroll)
 {
     std::string text;
     for (int i = 0; i < 9; ++i)
         text += "short line " + std::to_string(i) + "\n";
-    std::string line;
-    for (int i = 0; line.size() < GetParam(); ++i) {
-        char field[16];
-        std::snprintf(field, sizeof field, "%04d,", i % 10000);
-        line += field;
-    }
-    line.resize(GetParam());
-    text += line + "\nTAIL";
+    text += FieldsLine(GetParam()) + "\nTAIL";
     Form1->Memo1->Lines->SetText(AnsiString(text));
     ASSERT_TRUE(ClickIntoMemo1());
     HandleInputSentSoFar();
@@ -250,7 +260,7 @@ TEST_P(WheelKeepsSidewaysTest, UpAndDownKeepTheSidewaysScroll)
 
 // 200 characters, as the user pastes them, and a million, which the memo
 // draws itself.
-INSTANTIATE_TEST_SUITE_P(Lengths, WheelKeepsSidewaysTest, testing::Values(std::size_t{200}, std::size_t{1'000'000}),
+INSTANTIATE_TEST_SUITE_P(Lengths, LongLineWheelTest, testing::Values(std::size_t{200}, std::size_t{1'000'000}),
                          [](const testing::TestParamInfo<std::size_t>& info) {
                              return "Characters" + std::to_string(info.param);
                          });
