@@ -2,7 +2,7 @@
 // lines to outside the user's undo, the X paste and drop of any size (the
 // toolkit's own on Wayland), undo (and redo where the toolkit keeps a
 // history), Tab left to focus, the context menu and a press in the margin
-// opened and taken. Does not: wrap lines or show scroll bars.
+// opened and taken, the mouse wheel. Does not: wrap lines or show scroll bars.
 
 #include "backend/Backend.h"
 #include "backend/LineStarts.h"
@@ -84,6 +84,11 @@ public:
         if (const ContextMenuPlace place = ContextMenuAsked(event); place != ContextMenuPlace::NotAsked) {
             take_focus();
             OpenMemoContextMenu(*this, place, UndoAvailable(*buffer(), userEdited_));
+            return 1;
+        }
+        if (event == FL_MOUSEWHEEL) {
+            layout_.BeforeDrawing(*this); // the lines moved are those the view is to show
+            ScrollByWheel(*this, Fl::event_dy(), Fl::event_dx());
             return 1;
         }
         if (event == FL_PUSH || (event == FL_KEYBOARD && !Fl::event_state(FL_BUTTONS)))

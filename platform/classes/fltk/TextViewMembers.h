@@ -1,5 +1,6 @@
 // Implements: the text view's protected members that FLTK 1.3 and 1.4 name
-// and use alike, and the part of a LongLineView made of them alone. Does
+// and use alike, and what is made of them alone: the part of a
+// LongLineView, the mouse wheel's scroll. Does
 // not: anything one toolkit line has and the other has not; each internals
 // file (ToolkitInternals13.cpp, ToolkitInternals14.cpp, the only ones that
 // include this) adds those to what it derives from here.
@@ -8,6 +9,7 @@
 #include "LongLines.h"
 
 #include <FL/Fl_Text_Display.H>
+#include <FL/fl_draw.H>
 
 #include <algorithm>
 
@@ -50,6 +52,11 @@ struct SharedTextViewMembers : Fl_Text_Display {
         return (view.*&SharedTextViewMembers::vline_length)(line);
     }
     static int& HorizontalOffset(Fl_Text_Display& view) { return view.*&SharedTextViewMembers::mHorizOffset; }
+    // Moves the visible lines' starts to a new top line, measuring nothing.
+    static void TopLineTo(Fl_Text_Display& view, int line)
+    {
+        (view.*&SharedTextViewMembers::offset_line_starts)(line);
+    }
     // Where scroll() asks the view to go when it next lays itself out.
     static int& TopLineAsked(Fl_Text_Display& view) { return view.*&SharedTextViewMembers::mTopLineNumHint; }
     static int& HorizontalOffsetAsked(Fl_Text_Display& view) { return view.*&SharedTextViewMembers::mHorizOffsetHint; }
@@ -77,6 +84,41 @@ struct SharedTextViewMembers : Fl_Text_Display {
         view.*&SharedTextViewMembers::damage_range2_end = -1;
     }
 };
+
+// The mouse wheel: three lines a notch up or down, the sideways scroll
+// left as it is, however short the lines then in view: the view's own
+// scroll keeps it only within the longest of them, and the text the user
+// was reading would be gone. Sideways, three average characters a notch,
+// within the longest line in view, through the view's own scroll (which,
+// with a long line in view, lays the view out the memo's way). The view is
+// laid out already (FLTK 1.4 lays itself out as it draws).
+inline void ScrollByWheel(Fl_Text_Display& view, int notchesDown, int notchesRight)
+{
+    using Members = SharedTextViewMembers;
+    constexpr int kLinesANotch = 3;
+    constexpr int kCharactersANotch = 3;
+    const int top = Members::TopLine(view);
+    if (notchesDown != 0) {
+        // As far down as the last line at the foot of the view, as the
+        // program's own lines bring it, but not back up from further down.
+        const int lowest = std::max(1, Members::Newlines(view) + 2 - Members::WholeVisibleLines(view));
+        const int wanted = notchesDown > 0 ? std::min(top + kLinesANotch * notchesDown, std::max(top, lowest))
+                                           : std::max(1, top + kLinesANotch * notchesDown);
+        if (wanted != top) {
+            Members::TopLineTo(view, wanted);
+            Members::TopLineAsked(view) = wanted;
+            Members::HorizontalOffsetAsked(view) = Members::HorizontalOffset(view);
+            // As the view's own scroll asks for it: FLTK 1.4's view, drawn
+            // whole (redraw()), keeps the offset within the lines in view.
+            view.damage(FL_DAMAGE_EXPOSE);
+        }
+    }
+    if (notchesRight != 0) {
+        fl_font(view.textfont(), view.textsize());
+        const int step = kCharactersANotch * std::max(1, static_cast<int>(fl_width("0")));
+        view.scroll(Members::TopLine(view), std::max(0, Members::HorizontalOffset(view) + step * notchesRight));
+    }
+}
 
 // What the long-line code asks of the view's state, from those members;
 // each toolkit line adds whether a view is plain and how it cuts, measures

@@ -102,6 +102,13 @@ private:
 // first line the top one, for a short text), leaving the caret where it is.
 void ScrollToLastLine(Fl_Text_Display& view);
 
+// The mouse wheel over the view, by notches down (negative: up) and right
+// (negative: left): up and down keep the sideways scroll whatever lines
+// come into view, as other programs' editors keep it; neither moves the
+// caret. With no scroll bars shown: FLTK 1.4's view scrolls only through
+// them. Called with the view laid out (ViewLayout::BeforeDrawing).
+void ScrollByWheel(Fl_Text_Display& view, int notchesDown, int notchesRight);
+
 // Lines too long for the view to go through character by character at
 // every action (it asks each character's style whenever it draws, measures
 // or keeps the caret in view, and FLTK 1.4's has each run shaped as it

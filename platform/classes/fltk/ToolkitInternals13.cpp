@@ -396,6 +396,13 @@ TextPieces::~TextPieces() = default;
 void TextPieces::Font(Fl_Font, Fl_Fontsize, Fl_Color) {}
 void TextPieces::Detach() {}
 
+// The view's own wheel scrolls up and down through its scroll bar, whose
+// scroll keeps the sideways offset only within the lines then in view.
+void ScrollByWheel(Fl_Text_Display& view, int notchesDown, int notchesRight)
+{
+    view_members::ScrollByWheel(view, notchesDown, notchesRight);
+}
+
 void ScrollToLastLine(Fl_Text_Display& view)
 {
     const int lines = TextViewMembers::Newlines(view) + 1; // newline count + the line after the last one

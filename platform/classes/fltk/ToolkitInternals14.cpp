@@ -86,8 +86,6 @@ const BuiltInOptions builtInOptions;
 // those both lines share.
 struct TextViewMembers : view_members::SharedTextViewMembers {
     static bool NeedsLayout(const Fl_Text_Display& view) { return view.*&TextViewMembers::display_needs_recalc_; }
-    // Moves the visible lines' starts to a new top line, measuring nothing.
-    static void TopLineTo(Fl_Text_Display& view, int line) { (view.*&TextViewMembers::offset_line_starts)(line); }
     static bool& LayoutDue(Fl_Text_Display& view) { return view.*&TextViewMembers::display_needs_recalc_; }
     static const Fl_Text_Buffer* Styles(const Fl_Text_Display& view) { return view.*&TextViewMembers::mStyleBuffer; }
     static bool Unwrapped(const Fl_Text_Display& view)
@@ -508,6 +506,13 @@ void ViewLayout::BeforeDrawing(Fl_Text_Display& view)
     view.recalc_display();
     TextViewMembers::LayoutDue(view) = false;
     viewsOwnDue_ = false;
+}
+
+// The view hands the wheel to its scroll bars, which take it only while
+// they are shown: the memo shows none, so here the wheel did nothing.
+void ScrollByWheel(Fl_Text_Display& view, int notchesDown, int notchesRight)
+{
+    view_members::ScrollByWheel(view, notchesDown, notchesRight);
 }
 
 void ScrollToLastLine(Fl_Text_Display& view)
