@@ -510,6 +510,13 @@ void EndTextDragNotBegun(Fl_Text_Display& view)
     TextViewMembers::Dragging(view) = 0;
 }
 
+bool ReleaseEndsDragShort(Fl_Text_Display& view)
+{
+    const int type = TextViewMembers::DragType(view);
+    return type >= Fl_Text_Display::DRAG_CHAR && type <= Fl_Text_Display::DRAG_LINE &&
+           TextViewMembers::InTextArea(view, Fl::event_x(), Fl::event_y());
+}
+
 bool UndoAvailable(const Fl_Text_Buffer&, bool userEdited)
 {
     return userEdited;

@@ -547,6 +547,11 @@ void TakePressInTextMargin(Fl_Text_Display& view)
 
 void EndTextDragNotBegun(Fl_Text_Display&) {}
 
+bool ReleaseEndsDragShort(Fl_Text_Display&)
+{
+    return false;
+}
+
 bool UndoAvailable(const Fl_Text_Buffer& buffer, bool /*userEdited*/)
 {
     return buffer.can_undo();
