@@ -35,6 +35,13 @@ namespace {
 class UserAtTheMenu {
 public:
     explicit UserAtTheMenu(std::function<void(XDriver&)> act)
+        : UserAtTheMenu(std::function<void(XDriver&, unsigned long)>(
+              [act = std::move(act)](XDriver& hands, unsigned long) { act(hands); }))
+    {
+    }
+
+    // `act` is told which window the menu is.
+    explicit UserAtTheMenu(std::function<void(XDriver&, unsigned long)> act)
     {
         thread_ = std::thread([this, act = std::move(act)] {
             XDriver hands;
@@ -42,7 +49,7 @@ public:
             watching_ = true;
             if (const auto menu = hands.WaitForMap(20s)) {
                 menu_ = hands.Geometry(*menu);
-                act(hands);
+                act(hands, *menu);
             }
             done_ = true;
         });
@@ -86,6 +93,20 @@ std::function<void(XDriver&)> Press(std::vector<std::string> keys, std::chrono::
             hands.Sync();
             std::this_thread::sleep_for(pace);
         }
+    };
+}
+
+// The keys, then Enter at a hand's pace; Escape too if the menu is still
+// open after it (Enter with no entry highlighted), so that it closes.
+std::function<void(XDriver&, unsigned long)> PressAndEnter(std::vector<std::string> keys)
+{
+    return [keys = std::move(keys)](XDriver& hands, unsigned long menu) {
+        Press(keys, 150ms)(hands);
+        Press({"Return"})(hands);
+        for (int wait = 0; wait < 100 && hands.Viewable(menu); ++wait)
+            std::this_thread::sleep_for(20ms);
+        if (hands.Viewable(menu))
+            Press({"Escape"})(hands);
     };
 }
 
@@ -270,6 +291,54 @@ TEST_F(ContextMenuTest, SelectAllSelectsTheWholeText)
     ASSERT_TRUE(RightClickAndPress({"a"}));
     EXPECT_EQ(Selected(), std::string("Memo1"));
 }
+
+// --- Moving through the entries from the keyboard ------------------------------
+// Opened by the Menu key, with the caret at the end and another program's
+// text on the clipboard, the menu has Paste and Select All active and no
+// entry highlighted. Up from there goes to the last active entry and on up
+// from it, End to the last active entry and Home to the first, wherever the
+// highlight is; Enter chooses the entry they reached.
+
+enum class Reached { Paste, SelectAll };
+
+struct KeysCase {
+    const char* name;
+    std::vector<std::string> keys;
+    Reached reached;
+};
+
+void PrintTo(const KeysCase& keys, std::ostream* out)
+{
+    *out << keys.name;
+}
+
+class ContextMenuKeysTest : public ContextMenuTest, public testing::WithParamInterface<KeysCase> {};
+
+TEST_P(ContextMenuKeysTest, ReachTheEntryTheyName)
+{
+    const SelectionOwner other("HELLO");
+    CaretToTheEndOfTheMemo();
+    // The pointer away from where the menu opens, so that it highlights nothing.
+    const auto window = x.Geometry(window_);
+    x.MoveTo(window.x + 20, window.y + window.height - 20);
+    UserAtTheMenu user(PressAndEnter(GetParam().keys));
+    x.Key("Menu");
+    ASSERT_TRUE(user.Finish()) << "no menu opened";
+    if (GetParam().reached == Reached::Paste)
+        EXPECT_TRUE(PumpUntil([] { return MemoText() == "Memo1HELLO\n"; }, 10s)) << "now: " << MemoText();
+    else
+        EXPECT_TRUE(TypeAndSee("q", "q\n")) << "now: " << MemoText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ContextMenuKeysTest,
+    testing::Values(KeysCase{"Up", {"Up"}, Reached::SelectAll}, KeysCase{"UpUp", {"Up", "Up"}, Reached::Paste},
+                    KeysCase{"DownDown", {"Down", "Down"}, Reached::SelectAll},
+                    KeysCase{"End", {"End"}, Reached::SelectAll},
+                    KeysCase{"DownEnd", {"Down", "End"}, Reached::SelectAll},
+                    KeysCase{"Home", {"Home"}, Reached::Paste}, KeysCase{"UpHome", {"Up", "Home"}, Reached::Paste},
+                    KeysCase{"UpHomeEnd", {"Up", "Home", "End"}, Reached::SelectAll}),
+    [](const testing::TestParamInfo<KeysCase>& info) { return std::string(info.param.name); });
 
 // --- Greyed entries -------------------------------------------------------------
 // With nothing selected, nothing typed and nobody owning the clipboard, the
