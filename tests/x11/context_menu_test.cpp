@@ -293,16 +293,18 @@ TEST_F(ContextMenuTest, SelectAllSelectsTheWholeText)
 }
 
 // --- Moving through the entries from the keyboard ------------------------------
-// Opened by the Menu key, with the caret at the end and another program's
-// text on the clipboard, the menu has Paste and Select All active and no
-// entry highlighted. Up from there goes to the last active entry and on up
-// from it, End to the last active entry and Home to the first, wherever the
-// highlight is; Enter chooses the entry they reached.
+// Opened by the Menu key with another program's text on the clipboard, no
+// entry highlighted: with the caret at the end, Paste and Select All are
+// active; with the whole text selected, Cut, Copy, Paste and Delete (Undo
+// and Select All greyed). Up from nothing goes to the last active entry and
+// on up from it, End to the last active entry and Home to the first,
+// wherever the highlight is; Enter chooses the entry they reached.
 
-enum class Reached { Paste, SelectAll };
+enum class Reached { Cut, Paste, Delete, SelectAll };
 
 struct KeysCase {
     const char* name;
+    bool allSelected;
     std::vector<std::string> keys;
     Reached reached;
 };
@@ -317,27 +319,52 @@ class ContextMenuKeysTest : public ContextMenuTest, public testing::WithParamInt
 TEST_P(ContextMenuKeysTest, ReachTheEntryTheyName)
 {
     const SelectionOwner other("HELLO");
-    CaretToTheEndOfTheMemo();
+    if (GetParam().allSelected)
+        SelectAllByKey();
+    else
+        CaretToTheEndOfTheMemo();
     // The pointer away from where the menu opens, so that it highlights nothing.
     const auto window = x.Geometry(window_);
     x.MoveTo(window.x + 20, window.y + window.height - 20);
     UserAtTheMenu user(PressAndEnter(GetParam().keys));
     x.Key("Menu");
     ASSERT_TRUE(user.Finish()) << "no menu opened";
-    if (GetParam().reached == Reached::Paste)
-        EXPECT_TRUE(PumpUntil([] { return MemoText() == "Memo1HELLO\n"; }, 10s)) << "now: " << MemoText();
-    else
+    switch (GetParam().reached) {
+    case Reached::Paste: {
+        const std::string pasted = GetParam().allSelected ? "HELLO\n" : "Memo1HELLO\n";
+        EXPECT_TRUE(PumpUntil([&] { return MemoText() == pasted; }, 10s)) << "now: " << MemoText();
+        break;
+    }
+    case Reached::Cut:
+    case Reached::Delete:
+    case Reached::SelectAll:
         EXPECT_TRUE(TypeAndSee("q", "q\n")) << "now: " << MemoText();
+        break;
+    }
+    if (GetParam().reached == Reached::Cut) {
+        EXPECT_EQ(Clipboard(), std::string("Memo1"));
+    }
+    if (GetParam().reached == Reached::Delete) {
+        EXPECT_EQ(Clipboard(), std::string("HELLO"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, ContextMenuKeysTest,
-    testing::Values(KeysCase{"Up", {"Up"}, Reached::SelectAll}, KeysCase{"UpUp", {"Up", "Up"}, Reached::Paste},
-                    KeysCase{"DownDown", {"Down", "Down"}, Reached::SelectAll},
-                    KeysCase{"End", {"End"}, Reached::SelectAll},
-                    KeysCase{"DownEnd", {"Down", "End"}, Reached::SelectAll},
-                    KeysCase{"Home", {"Home"}, Reached::Paste}, KeysCase{"UpHome", {"Up", "Home"}, Reached::Paste},
-                    KeysCase{"UpHomeEnd", {"Up", "Home", "End"}, Reached::SelectAll}),
+    testing::Values(KeysCase{"Up", false, {"Up"}, Reached::SelectAll},
+                    KeysCase{"UpUp", false, {"Up", "Up"}, Reached::Paste},
+                    KeysCase{"DownDown", false, {"Down", "Down"}, Reached::SelectAll},
+                    KeysCase{"End", false, {"End"}, Reached::SelectAll},
+                    KeysCase{"DownEnd", false, {"Down", "End"}, Reached::SelectAll},
+                    KeysCase{"Home", false, {"Home"}, Reached::Paste},
+                    KeysCase{"UpHome", false, {"Up", "Home"}, Reached::Paste},
+                    KeysCase{"UpHomeEnd", false, {"Up", "Home", "End"}, Reached::SelectAll},
+                    KeysCase{"SelectedUp", true, {"Up"}, Reached::Delete},
+                    KeysCase{"SelectedUpUp", true, {"Up", "Up"}, Reached::Paste},
+                    KeysCase{"SelectedHome", true, {"Home"}, Reached::Cut},
+                    KeysCase{"SelectedDownDownHome", true, {"Down", "Down", "Home"}, Reached::Cut},
+                    KeysCase{"SelectedEnd", true, {"End"}, Reached::Delete},
+                    KeysCase{"SelectedDownEnd", true, {"Down", "End"}, Reached::Delete}),
     [](const testing::TestParamInfo<KeysCase>& info) { return std::string(info.param.name); });
 
 // --- Greyed entries -------------------------------------------------------------
