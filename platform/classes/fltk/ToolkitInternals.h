@@ -14,6 +14,7 @@
 #include <string_view>
 
 class Fl_Text_Display;
+class Fl_Window;
 typedef struct _XDisplay Display;
 typedef struct _XIC* XIC;
 
@@ -227,5 +228,12 @@ unsigned long ToolkitSelectionWindow();
 // What the toolkit asks to hear of the root window (an X event mask), so
 // that the backend can add to it without taking it away.
 long ToolkitRootWindowEvents();
+
+// Has the toolkit take a press of `key`, with no text, as if the server had
+// sent it to `window`: through the toolkit's own handling only, not the
+// dispatch that a program may have put before it. The current event is as
+// it was afterwards. Both lines keep the event's key and text in fields
+// their headers leave public but call private. What the toolkit made of it.
+int HandleKeyAs(int key, Fl_Window* window);
 
 } // namespace fltk_backend
