@@ -85,7 +85,10 @@ public:
 
     ~MenuKeys()
     {
-        Fl::event_dispatch(dispatchWas_);
+        // The screen reader's module, loaded while the menu was open, puts
+        // its own in place of this one and keeps it.
+        if (Fl::event_dispatch() == &MenuKeys::Dispatch)
+            Fl::event_dispatch(dispatchWas_);
         current_ = outer_;
     }
 
@@ -95,6 +98,8 @@ public:
 private:
     static int Dispatch(int event, Fl_Window* window)
     {
+        if (!current_)
+            return Fl::handle_(event, window);
         MenuKeys& keys = *current_;
         if (event == FL_KEYBOARD && !Fl::event_state(FL_SHIFT | FL_CTRL | FL_ALT | FL_META) && keys.active_ > 0) {
             switch (Fl::event_key()) {
@@ -187,8 +192,12 @@ void OpenMemoContextMenu(Fl_Text_Editor& editor, ContextMenuPlace place, bool un
     // Which entry the arrows or the pointer reach is told only by the menu's drawing.
     const MenuHighlightWatch watch(items);
     const std::unique_ptr<BusPresence> onTheBus = MakeAccessibleMenu(items, watch.Highlight());
-    const MenuKeys keys(items, watch.Highlight());
-    const Fl_Menu_Item* chosen = items->popup(x, y, nullptr, nullptr, watch.Owner());
+    const Fl_Menu_Item* chosen = nullptr;
+    {
+        // Only while the menu is open: what the chosen entry runs may wait in the loop for a paste.
+        const MenuKeys keys(items, watch.Highlight());
+        chosen = items->popup(x, y, nullptr, nullptr, watch.Owner());
+    }
     if (chosen && chosen->active() && chosen->user_data())
         RunKey(editor, *static_cast<const EntryKey*>(chosen->user_data()));
 }
