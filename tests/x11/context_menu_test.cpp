@@ -35,6 +35,13 @@ namespace {
 class UserAtTheMenu {
 public:
     explicit UserAtTheMenu(std::function<void(XDriver&)> act)
+        : UserAtTheMenu(std::function<void(XDriver&, unsigned long)>(
+              [act = std::move(act)](XDriver& hands, unsigned long) { act(hands); }))
+    {
+    }
+
+    // `act` is told which window the menu is.
+    explicit UserAtTheMenu(std::function<void(XDriver&, unsigned long)> act)
     {
         thread_ = std::thread([this, act = std::move(act)] {
             XDriver hands;
@@ -42,7 +49,7 @@ public:
             watching_ = true;
             if (const auto menu = hands.WaitForMap(20s)) {
                 menu_ = hands.Geometry(*menu);
-                act(hands);
+                act(hands, *menu);
             }
             done_ = true;
         });
@@ -86,6 +93,20 @@ std::function<void(XDriver&)> Press(std::vector<std::string> keys, std::chrono::
             hands.Sync();
             std::this_thread::sleep_for(pace);
         }
+    };
+}
+
+// The keys, then Enter at a hand's pace; Escape too if the menu is still
+// open after it (Enter with no entry highlighted), so that it closes.
+std::function<void(XDriver&, unsigned long)> PressAndEnter(std::vector<std::string> keys)
+{
+    return [keys = std::move(keys)](XDriver& hands, unsigned long menu) {
+        Press(keys, 150ms)(hands);
+        Press({"Return"})(hands);
+        for (int wait = 0; wait < 100 && hands.Viewable(menu); ++wait)
+            std::this_thread::sleep_for(20ms);
+        if (hands.Viewable(menu))
+            Press({"Escape"})(hands);
     };
 }
 
@@ -270,6 +291,81 @@ TEST_F(ContextMenuTest, SelectAllSelectsTheWholeText)
     ASSERT_TRUE(RightClickAndPress({"a"}));
     EXPECT_EQ(Selected(), std::string("Memo1"));
 }
+
+// --- Moving through the entries from the keyboard ------------------------------
+// Opened by the Menu key with another program's text on the clipboard, no
+// entry highlighted: with the caret at the end, Paste and Select All are
+// active; with the whole text selected, Cut, Copy, Paste and Delete (Undo
+// and Select All greyed). Up from nothing goes to the last active entry and
+// on up from it, End to the last active entry and Home to the first,
+// wherever the highlight is; Enter chooses the entry they reached.
+
+enum class Reached { Cut, Paste, Delete, SelectAll };
+
+struct KeysCase {
+    const char* name;
+    bool allSelected;
+    std::vector<std::string> keys;
+    Reached reached;
+};
+
+void PrintTo(const KeysCase& keys, std::ostream* out)
+{
+    *out << keys.name;
+}
+
+class ContextMenuKeysTest : public ContextMenuTest, public testing::WithParamInterface<KeysCase> {};
+
+TEST_P(ContextMenuKeysTest, ReachTheEntryTheyName)
+{
+    const SelectionOwner other("HELLO");
+    if (GetParam().allSelected)
+        SelectAllByKey();
+    else
+        CaretToTheEndOfTheMemo();
+    // The pointer away from where the menu opens, so that it highlights nothing.
+    const auto window = x.Geometry(window_);
+    x.MoveTo(window.x + 20, window.y + window.height - 20);
+    UserAtTheMenu user(PressAndEnter(GetParam().keys));
+    x.Key("Menu");
+    ASSERT_TRUE(user.Finish()) << "no menu opened";
+    switch (GetParam().reached) {
+    case Reached::Paste: {
+        const std::string pasted = GetParam().allSelected ? "HELLO\n" : "Memo1HELLO\n";
+        EXPECT_TRUE(PumpUntil([&] { return MemoText() == pasted; }, 10s)) << "now: " << MemoText();
+        break;
+    }
+    case Reached::Cut:
+    case Reached::Delete:
+    case Reached::SelectAll:
+        EXPECT_TRUE(TypeAndSee("q", "q\n")) << "now: " << MemoText();
+        break;
+    }
+    if (GetParam().reached == Reached::Cut) {
+        EXPECT_EQ(Clipboard(), std::string("Memo1"));
+    }
+    if (GetParam().reached == Reached::Delete) {
+        EXPECT_EQ(Clipboard(), std::string("HELLO"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ContextMenuKeysTest,
+    testing::Values(KeysCase{"Up", false, {"Up"}, Reached::SelectAll},
+                    KeysCase{"UpUp", false, {"Up", "Up"}, Reached::Paste},
+                    KeysCase{"DownDown", false, {"Down", "Down"}, Reached::SelectAll},
+                    KeysCase{"End", false, {"End"}, Reached::SelectAll},
+                    KeysCase{"DownEnd", false, {"Down", "End"}, Reached::SelectAll},
+                    KeysCase{"Home", false, {"Home"}, Reached::Paste},
+                    KeysCase{"UpHome", false, {"Up", "Home"}, Reached::Paste},
+                    KeysCase{"UpHomeEnd", false, {"Up", "Home", "End"}, Reached::SelectAll},
+                    KeysCase{"SelectedUp", true, {"Up"}, Reached::Delete},
+                    KeysCase{"SelectedUpUp", true, {"Up", "Up"}, Reached::Paste},
+                    KeysCase{"SelectedHome", true, {"Home"}, Reached::Cut},
+                    KeysCase{"SelectedDownDownHome", true, {"Down", "Down", "Home"}, Reached::Cut},
+                    KeysCase{"SelectedEnd", true, {"End"}, Reached::Delete},
+                    KeysCase{"SelectedDownEnd", true, {"Down", "End"}, Reached::Delete}),
+    [](const testing::TestParamInfo<KeysCase>& info) { return std::string(info.param.name); });
 
 // --- Greyed entries -------------------------------------------------------------
 // With nothing selected, nothing typed and nobody owning the clipboard, the

@@ -332,4 +332,98 @@ TEST_F(LongLineTest, TheProgramsLinesAfterALongLineInViewBringTheViewDownToThem)
     EXPECT_FALSE(view->position_to_xy(0, &px, &py)) << "the view still at the long line";
 }
 
+
+// What the view has selected now.
+std::string SelectedText(Fl_Text_Display& view)
+{
+    char* text = view.buffer()->selection_text();
+    std::string selected = text ? text : "";
+    std::free(text);
+    return selected;
+}
+
+// Where the view draws the line `line` (from 0), in the window: the middle
+// of its row.
+int RowMiddle(Fl_Text_Display& view, int line)
+{
+    Fl_Text_Buffer& text = *view.buffer();
+    const int start = text.skip_lines(0, line);
+    const int next = text.skip_lines(start, 1);
+    int x = 0, top = 0, nextTop = 0;
+    EXPECT_TRUE(view.position_to_xy(start, &x, &top)) << "line " << line << " not in view";
+    EXPECT_TRUE(view.position_to_xy(next, &x, &nextTop)) << "line " << line + 1 << " not in view";
+    return (top + nextTop) / 2;
+}
+
+struct DragRow {
+    const char* name;
+    int line; // of the text below
+};
+
+void PrintTo(const DragRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class QuickDragTest : public LongLineTest, public testing::WithParamInterface<DragRow> {};
+
+// A drag over a row with a line of a million characters in view, once with
+// the memo keeping up with every move and once with the release sent right
+// after the last move, before the memo has taken it (as a quick hand's
+// release reaches a memo busy with the move before it): both select from
+// the press to the release, and so the same text, longer than what the
+// move before the last reached.
+TEST_P(QuickDragTest, SelectsToWhereTheButtonIsLetGo)
+{
+    std::string longLine;
+    char number[16];
+    for (int i = 0; i < 125'000; ++i) {
+        std::snprintf(number, sizeof number, "%07d,", i);
+        longLine += number;
+    }
+    std::string shortLine;
+    for (int i = 0; i < 12; ++i)
+        shortLine += "short" + std::to_string(i) + " ";
+    Form1->Memo1->Lines->SetText(AnsiString("Memo1\n" + shortLine + "\n" + longLine + "\nTAIL"));
+    ASSERT_TRUE(ClickIntoMemo1());
+    x.Key("Home", XDriver::kControl);
+    HandleInputSentSoFar(x);
+    Fl_Text_Display* view = FindTextView(Fl::first_window());
+    ASSERT_NE(view, nullptr);
+    const auto at = x.Geometry(window_);
+    const Box memo = DescribedBounds("Memo1");
+    const int row = at.y + RowMiddle(*view, GetParam().line);
+    const int away = at.y + RowMiddle(*view, 3);
+    const int from = at.x + memo.left + 40, past = at.x + memo.left + 100, to = at.x + memo.left + 200;
+
+    // Pressed, moved to `past`, the move taken; then moved on to `to`.
+    auto dragToPastThenOn = [&] {
+        x.MoveAndClick(at.x + memo.left + 20, away); // the selection dropped, away from the row
+        HandleInputSentSoFar(x);
+        x.MoveTo(from, row);
+        x.ButtonDown();
+        x.MoveTo(past, row);
+        HandleInputSentSoFar(x);
+        const std::string reached = SelectedText(*view);
+        x.MoveTo(to, row);
+        return reached;
+    };
+    const std::string reachedPast = dragToPastThenOn();
+    HandleInputSentSoFar(x);
+    x.ButtonUp();
+    HandleInputSentSoFar(x);
+    const std::string keptUp = SelectedText(*view);
+    ASSERT_GT(keptUp.size(), reachedPast.size()) << "the move to " << to << " not seen: " << keptUp;
+
+    dragToPastThenOn();
+    x.ButtonUp();
+    HandleInputSentSoFar(x);
+    EXPECT_EQ(SelectedText(*view), keptUp);
+}
+
+// The row of the long line itself, and a short one above it.
+INSTANTIATE_TEST_SUITE_P(Rows, QuickDragTest,
+                         testing::Values(DragRow{"LongLine", 2}, DragRow{"ShortLineAboveIt", 1}),
+                         [](const testing::TestParamInfo<DragRow>& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -100,6 +100,8 @@ public:
         if (event == FL_PUSH || event == FL_DRAG || event == FL_RELEASE || event == FL_DND_DRAG ||
             event == FL_DND_RELEASE) {
             const PositionSearch search; // the character under the mouse found at a line's length's cost
+            if (event == FL_RELEASE && Fl::event_button() == FL_LEFT_MOUSE && ReleaseEndsDragShort(*this))
+                Fl_Text_Editor::handle(FL_DRAG); // the release's own place ends the selection
             const int taken = Fl_Text_Editor::handle(event);
             if (event == FL_RELEASE)
                 EndTextDragNotBegun(*this);

@@ -14,6 +14,7 @@
 #include <string_view>
 
 class Fl_Text_Display;
+class Fl_Window;
 typedef struct _XDisplay Display;
 typedef struct _XIC* XIC;
 
@@ -166,6 +167,17 @@ void TakePressInTextMargin(Fl_Text_Display& view);
 // 1.4's view ends it itself.
 void EndTextDragNotBegun(Fl_Text_Display& view);
 
+// FLTK 1.3 holds a move of the mouse back until it has taken every event
+// already come in, so a release that comes in with the last move of a drag
+// (a quick hand, a memo busy drawing the move before) reaches the view
+// first, and the selection ends where the move before that left it.
+// Whether the view is selecting by dragging and the release, the current
+// event, is in its text area, where it is to be dragged to the release's
+// place before it takes the release (outside the area the view's own
+// scrolling selects as it goes). Always false on FLTK 1.4, where the
+// selection runs to the release already.
+bool ReleaseEndsDragShort(Fl_Text_Display& view);
+
 // Whether an undo would change the text now. FLTK 1.4 keeps its history and
 // says; FLTK 1.3 keeps the last edit out of reach, and has one to undo (or,
 // undone, to redo) once the user has edited: `userEdited` says so.
@@ -223,5 +235,12 @@ unsigned long ToolkitSelectionWindow();
 // What the toolkit asks to hear of the root window (an X event mask), so
 // that the backend can add to it without taking it away.
 long ToolkitRootWindowEvents();
+
+// Has the toolkit take a press of `key`, with no text, as if the server had
+// sent it to `window`: through the toolkit's own handling only, not the
+// dispatch that a program may have put before it. The current event is as
+// it was afterwards. Both lines keep the event's key and text in fields
+// their headers leave public but call private. What the toolkit made of it.
+int HandleKeyAs(int key, Fl_Window* window);
 
 } // namespace fltk_backend

@@ -517,6 +517,13 @@ void EndTextDragNotBegun(Fl_Text_Display& view)
     TextViewMembers::Dragging(view) = 0;
 }
 
+bool ReleaseEndsDragShort(Fl_Text_Display& view)
+{
+    const int type = TextViewMembers::DragType(view);
+    return type >= Fl_Text_Display::DRAG_CHAR && type <= Fl_Text_Display::DRAG_LINE &&
+           TextViewMembers::InTextArea(view, Fl::event_x(), Fl::event_y());
+}
+
 bool UndoAvailable(const Fl_Text_Buffer&, bool userEdited)
 {
     return userEdited;
@@ -602,6 +609,26 @@ unsigned long ToolkitSelectionWindow()
 long ToolkitRootWindowEvents()
 {
     return PropertyChangeMask;
+}
+
+// --- A key handed over -------------------------------------------------------
+
+int HandleKeyAs(int key, Fl_Window* window)
+{
+    // The current event's key and text live in the toolkit's public but
+    // undocumented fields; they are put back once the key has been taken.
+    static char noText[] = "";
+    const int keyWas = Fl::e_keysym;
+    char* const textWas = Fl::e_text;
+    const int lengthWas = Fl::e_length;
+    Fl::e_keysym = key;
+    Fl::e_text = noText;
+    Fl::e_length = 0;
+    const int taken = Fl::handle_(FL_KEYBOARD, window);
+    Fl::e_keysym = keyWas;
+    Fl::e_text = textWas;
+    Fl::e_length = lengthWas;
+    return taken;
 }
 
 } // namespace fltk_backend
