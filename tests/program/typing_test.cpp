@@ -681,5 +681,73 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<2>(info.param) == Window::AfterAnErrorBox ? "_AfterAnErrorBox" : "");
     });
 
+// --- A click while composing -----------------------------------------------------
+
+// The memo with the keyboard, "Memo1" and an empty line after it, the caret
+// on that line and the input method composing にほんご there (Shift+Space
+// and the keys, the server having handed the memo every change).
+struct ComposingOnTheSecondLine {
+    XDriver x;
+    ChildProcess program;
+    std::optional<unsigned long> window;
+
+    explicit ComposingOnTheSecondLine(const InputMethodServer& server)
+        : program({CPUIDVIEW_PATH}, {"LC_ALL=C.UTF-8", "XMODIFIERS=@im=uim"})
+    {
+        window = x.WaitForWindow("Form1", 30s);
+        if (!window) {
+            ADD_FAILURE() << "no window";
+            return;
+        }
+        x.Focus(*window);
+        if (!ClickUntilTheMemoHasTheKeyboard(x, *window, [](const std::string& text) { return text == "Memo1"; })) {
+            ADD_FAILURE() << "the memo never had the keyboard";
+            window.reset();
+            return;
+        }
+        x.Key("End", XDriver::kControl);
+        TypeKeys(x, {{"Return"}});
+        const int shown = server.ComposingShown();
+        TypeKeys(x, {{"space", XDriver::kShift}, {"n"}, {"i"}, {"h"}, {"o"}, {"n"}, {"g"}, {"o"}});
+        if (!server.Await(&InputMethodServer::ComposingShown, shown + 7)) {
+            ADD_FAILURE() << "the server never handed the memo the text being composed";
+            window.reset();
+        }
+    }
+
+    // All the memo holds, copied once the keys before have reached it.
+    std::optional<std::string> Held() const
+    {
+        ClearSelection(Selection::Clipboard);
+        x.Key("a", XDriver::kControl);
+        x.Key("c", XDriver::kControl);
+        return CopiedText();
+    }
+};
+
+// A click in the text while the input method composes ends the composition
+// where it was typed, and then moves the caret to the click, as GTK's text
+// view does (and a Windows edit): the text being composed was carried along
+// to the click and taken there, into the middle of another line. Return,
+// which the server then passes on with nothing left to take, shows where the
+// caret went.
+TEST(ClickWhileComposingTest, TakesTheTextWhereItWasTypedThenMovesTheCaret)
+{
+    UseLayout("us", "");
+    if (HasFatalFailure())
+        return;
+    const InputMethodServer& server = SuiteInputMethodServer();
+    ASSERT_TRUE(server.Ready()) << "uim-xim did not take its selection";
+    ComposingOnTheSecondLine memo(server);
+    ASSERT_TRUE(memo.window);
+    const auto at = memo.x.Geometry(*memo.window);
+    const XDriver::Rect text = Memo1TextArea();
+    memo.x.MoveAndClick(at.x + text.x + 1, at.y + OnMemo1sFirstLine().second); // before the M of Memo1
+    TypeKeys(memo.x, {{"Return"}});
+    const auto held = memo.Held();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(*held, "\nMemo1\nにほんご");
+}
+
 
 } // namespace

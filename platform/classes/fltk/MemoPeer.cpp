@@ -74,6 +74,11 @@ public:
     {
         if (event == FL_KEYBOARD && Fl::event_key() == FL_Tab && !Fl::event_state(FL_CTRL | FL_ALT | FL_META))
             return 0;
+        if (event == FL_PUSH) {
+            // A press ends the composition where it was typed, before the caret moves.
+            if (const std::string composed = TakeTextBeingComposed(); !composed.empty())
+                TypeIn(composed);
+        }
         if (event == FL_PUSH && Fl::event_button() == FL_MIDDLE_MOUSE) {
             // The X way: the primary selection goes where the middle button is pressed.
             PlaceCaretAt(*this, Fl::event_x(), Fl::event_y());

@@ -199,4 +199,19 @@ const std::string& PreeditText()
     return composingUtf8;
 }
 
+std::string TakeTextBeingComposed()
+{
+    if (composing.empty() || !ProgramDrawsPreedit())
+        return {};
+    std::string taken;
+    if (char* handedBack = Xutf8ResetIC(programsContext)) {
+        taken = handedBack;
+        XFree(handedBack);
+    }
+    // A server may end the pre-edit without saying so when it is reset.
+    composing.clear();
+    Show();
+    return taken;
+}
+
 } // namespace fltk_backend
