@@ -749,5 +749,73 @@ TEST(ClickWhileComposingTest, TakesTheTextWhereItWasTypedThenMovesTheCaret)
     EXPECT_EQ(*held, "\nMemo1\nにほんご");
 }
 
+// --- Composing in the middle of a line --------------------------------------------
+
+// What follows the caret on its line moves along while the input method
+// composes, to where it will be once the text is taken, and the caret is
+// drawn at the end of the text being composed, as GTK's text view shows
+// them: the text being composed was drawn over "mo1", hiding it, with no
+// caret. The memo's line, from its top to just above its foot (where the
+// text being composed is underlined), is the same while composing as once
+// taken.
+class ComposingMidLineTest : public testing::TestWithParam<Composing> {};
+
+TEST_P(ComposingMidLineTest, MovesTheRestOfTheLineAlongAndShowsTheCaretAfterTheText)
+{
+    UseLayout("us", "");
+    if (HasFatalFailure())
+        return;
+    const InputMethodServer& server = SuiteInputMethodServer();
+    ASSERT_TRUE(server.Ready()) << "uim-xim did not take its selection";
+    XDriver x;
+    ChildProcess program({CPUIDVIEW_PATH}, {"LC_ALL=C.UTF-8", "XMODIFIERS=@im=uim"});
+    const auto window = x.WaitForWindow("Form1", 30s);
+    ASSERT_TRUE(window);
+    x.Focus(*window);
+    ASSERT_TRUE(ClickUntilTheMemoHasTheKeyboard(x, *window, [](const std::string& text) { return text == "Memo1"; }));
+    TypeKeys(x, {{"Home"}, {"Right"}, {"Right"}});
+    const auto before = MemoOnceChangedFrom(*window, InkImage{});
+    ASSERT_TRUE(before);
+    std::vector<Key> keys{{"space", XDriver::kShift}};
+    keys.insert(keys.end(), GetParam().keys.begin(), GetParam().keys.end());
+    const int shown = server.ComposingShown();
+    TypeKeys(x, keys);
+    ASSERT_TRUE(server.Await(&InputMethodServer::ComposingShown, shown + static_cast<int>(GetParam().keys.size())));
+    const auto composing = MemoOnceChangedFrom(*window, *before);
+    ASSERT_TRUE(composing);
+    const TypingDone textTaken = OnceTheTextIsTaken(server);
+    TypeKeys(x, {{"Return"}});
+    ASSERT_TRUE(textTaken());
+    const auto taken = MemoOnceChangedFrom(*window, *composing);
+    ASSERT_TRUE(taken);
+
+    ClearSelection(Selection::Clipboard);
+    x.Key("a", XDriver::kControl);
+    x.Key("c", XDriver::kControl);
+    const auto copied = CopiedText();
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(*copied, std::string("Me") + GetParam().taken + "mo1");
+
+    // The caret before "mo1" spans the line; its foot, where the text being
+    // composed is underlined, is left out.
+    const XDriver::Rect memo1 = before->InkBounds();
+    const XDriver::Rect line{0, memo1.y, taken->width, memo1.height - 1};
+    const InkImage whileComposing = composing->Cropped(line);
+    const InkImage onceTaken = taken->Cropped(line);
+    const double distance = InkDistance(whileComposing, onceTaken);
+    if (distance >= 0.1) {
+        whileComposing.Save(std::string("/tmp/cpuidview-midline-") + GetParam().name + "-composing.pgm");
+        onceTaken.Save(std::string("/tmp/cpuidview-midline-") + GetParam().name + "-taken.pgm");
+    }
+    EXPECT_LT(distance, 0.1) << "the line while composing " << GetParam().taken
+                             << " is not the line once it is taken (saved in /tmp/cpuidview-midline-*.pgm)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Conversions, ComposingMidLineTest,
+                         testing::Values(Composing{"Kana", {{"n"}, {"i"}, {"h"}, {"o"}, {"n"}, {"g"}, {"o"}}, "にほんご"},
+                                         Composing{"Kanji", {{"n"}, {"i"}, {"h"}, {"o"}, {"n"}, {"g"}, {"o"}, {"space"}},
+                                                   "日本語"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 
 } // namespace

@@ -565,6 +565,25 @@ bool CaretPlaceInView(Fl_Text_Display& view, int& x, int& y)
                                               : view.position_to_xy(view.insert_position(), &x, &y) != 0;
 }
 
+void LineExtentInView(Fl_Text_Display& view, int& lineOrigin, int& areaRight)
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    TextViewMembers::TextArea(view, x, y, w, h);
+    lineOrigin = x - TextViewMembers::HorizontalOffset(view);
+    areaRight = x + w;
+}
+
+void DrawViewCaret(Fl_Text_Display& view, int x, int y)
+{
+    TextViewMembers::DrawCaret(view, x, y);
+}
+
+void ScrollViewSidewaysTo(Fl_Text_Display& view, int offset)
+{
+    TextViewMembers::HorizontalOffset(view) = TextViewMembers::HorizontalOffsetAsked(view) = std::max(0, offset);
+    view.damage(FL_DAMAGE_ALL);
+}
+
 } // namespace fltk_backend
 
 // The X screen driver's one input context, and whether that context has
