@@ -817,5 +817,79 @@ INSTANTIATE_TEST_SUITE_P(Conversions, ComposingMidLineTest,
                                                    "日本語"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- Composing at the end of a line wider than the memo ----------------------------
+
+// The rightmost `columns` of an image's ink in the rows given.
+InkImage RightmostInk(const InkImage& image, int top, int height, int columns)
+{
+    const XDriver::Rect ink = image.Cropped({0, top, image.width, height}).InkBounds();
+    return image.Cropped({ink.x + ink.width - columns, top, columns, height});
+}
+
+// At the end of a line wider than the memo the caret is at the memo's right
+// edge, and the text being composed went past it, unseen, until it was
+// taken: the memo scrolls so that it shows, as GTK's text view does. Its ink
+// at the right of the line is the same as once taken (the caret after it),
+// wherever each leaves the line's start.
+TEST(ComposingPastTheRightEdgeTest, ScrollsTheTextBeingComposedIntoView)
+{
+    UseLayout("us", "");
+    if (HasFatalFailure())
+        return;
+    const InputMethodServer& server = SuiteInputMethodServer();
+    ASSERT_TRUE(server.Ready()) << "uim-xim did not take its selection";
+    XDriver x;
+    ChildProcess program({CPUIDVIEW_PATH}, {"LC_ALL=C.UTF-8", "XMODIFIERS=@im=uim"});
+    const auto window = x.WaitForWindow("Form1", 30s);
+    ASSERT_TRUE(window);
+    x.Focus(*window);
+    ASSERT_TRUE(ClickUntilTheMemoHasTheKeyboard(x, *window, [](const std::string& text) { return text == "Memo1"; }));
+    x.Key("End", XDriver::kControl);
+    // Twice the memo's width in digits, a digit being at least a few pixels wide.
+    std::vector<Key> digits;
+    const char* const names[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    std::string line = "Memo1";
+    for (int i = 0; static_cast<int>(line.size()) * 4 < 2 * DescribedBounds("Memo1").width; ++i) {
+        digits.push_back({names[i % 10]});
+        line += names[i % 10];
+    }
+    TypeKeys(x, digits);
+    const auto typed = [&] {
+        ClearSelection(Selection::Clipboard);
+        x.Key("a", XDriver::kControl);
+        x.Key("c", XDriver::kControl);
+        const auto copied = CopiedText();
+        x.Key("End", XDriver::kControl);
+        return copied;
+    }();
+    ASSERT_EQ(typed, line);
+    const auto before = MemoOnceChangedFrom(*window, InkImage{});
+    ASSERT_TRUE(before);
+    const int shown = server.ComposingShown();
+    TypeKeys(x, {{"space", XDriver::kShift}, {"n"}, {"i"}, {"h"}, {"o"}, {"n"}, {"g"}, {"o"}});
+    ASSERT_TRUE(server.Await(&InputMethodServer::ComposingShown, shown + 7));
+    const auto composing = MemoOnceChangedFrom(*window, *before);
+    ASSERT_TRUE(composing);
+    const TypingDone textTaken = OnceTheTextIsTaken(server);
+    TypeKeys(x, {{"Return"}});
+    ASSERT_TRUE(textTaken());
+    const auto taken = MemoOnceChangedFrom(*window, *composing);
+    ASSERT_TRUE(taken);
+
+    // The line's rows above its foot, where the text being composed is
+    // underlined; the width of more than one of its characters.
+    const XDriver::Rect digitsInk = before->InkBounds();
+    const int columns = 3 * digitsInk.height;
+    const InkImage whileComposing = RightmostInk(*composing, digitsInk.y, digitsInk.height - 1, columns);
+    const InkImage onceTaken = RightmostInk(*taken, digitsInk.y, digitsInk.height - 1, columns);
+    const double distance = InkDistance(whileComposing, onceTaken);
+    if (distance >= 0.1) {
+        composing->Save("/tmp/cpuidview-right-edge-composing.pgm");
+        taken->Save("/tmp/cpuidview-right-edge-taken.pgm");
+    }
+    EXPECT_LT(distance, 0.1) << "the line's end while composing is not the line's end once the text is taken"
+                                " (saved in /tmp/cpuidview-right-edge-*.pgm)";
+}
+
 
 } // namespace

@@ -147,6 +147,7 @@ public:
             ScrollToLastLine(*this);
         }
         layout_.BeforeDrawing(*this);
+        ScrollToShowPreedit();
         if (!DrawViewWithLongLines(*this))
             Fl_Text_Editor::draw();
         TellInputMethodWhereTheCaretIs(*this);
@@ -168,8 +169,8 @@ private:
         int y = 0;
         if (text.empty() || Fl::focus() != this || !CaretPlaceInView(*this, x, y))
             return;
-        int lineOrigin = 0, areaRight = 0;
-        LineExtentInView(*this, lineOrigin, areaRight);
+        int lineOrigin = 0, areaLeft = 0, areaRight = 0;
+        LineExtentInView(*this, lineOrigin, areaLeft, areaRight);
         const int insideX = this->x() + Fl::box_dx(box()), insideY = this->y() + Fl::box_dy(box());
         const int insideW = w() - Fl::box_dw(box()), insideH = h() - Fl::box_dh(box());
         fl_push_clip(insideX, insideY, insideW, insideH);
@@ -222,6 +223,29 @@ private:
             from = to;
         }
     }
+
+    // Scrolls sideways, before the view is drawn, so that the text being
+    // composed shows with the caret after it, or from its start where it is
+    // wider than the view: at the end of a line wider than the view, the
+    // caret is at the view's right edge and the text went past it, unseen.
+    void ScrollToShowPreedit()
+    {
+        const std::string& text = PreeditText();
+        int x = 0;
+        int y = 0;
+        if (text.empty() || Fl::focus() != this || !CaretPlaceInView(*this, x, y))
+            return;
+        int lineOrigin = 0, areaLeft = 0, areaRight = 0;
+        LineExtentInView(*this, lineOrigin, areaLeft, areaRight);
+        fl_font(textfont(), textsize());
+        const int width = static_cast<int>(fl_width(text.c_str(), static_cast<int>(text.size())));
+        const int past = x + width + kCaretRoom - areaRight;
+        if (past <= 0)
+            return;
+        ScrollViewSidewaysTo(*this, areaLeft - lineOrigin + std::min(past, std::max(0, x - areaLeft)));
+    }
+
+    static constexpr int kCaretRoom = 2; // the caret's stem, and a pixel after it
 
     // Text the user brings in goes in as their typing would: undoable,
     // shown, and reported as a change.

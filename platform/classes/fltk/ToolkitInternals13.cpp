@@ -538,12 +538,12 @@ bool CaretPlaceInView(Fl_Text_Display& view, int& x, int& y)
                                               : view.position_to_xy(view.insert_position(), &x, &y) != 0;
 }
 
-void LineExtentInView(Fl_Text_Display& view, int& lineOrigin, int& areaRight)
+void LineExtentInView(Fl_Text_Display& view, int& lineOrigin, int& areaLeft, int& areaRight)
 {
-    int x = 0, y = 0, w = 0, h = 0;
-    TextViewMembers::TextArea(view, x, y, w, h);
-    lineOrigin = x - TextViewMembers::HorizontalOffset(view);
-    areaRight = x + w;
+    int y = 0, w = 0, h = 0;
+    TextViewMembers::TextArea(view, areaLeft, y, w, h);
+    lineOrigin = areaLeft - TextViewMembers::HorizontalOffset(view);
+    areaRight = areaLeft + w;
 }
 
 void DrawViewCaret(Fl_Text_Display& view, int x, int y)

@@ -565,12 +565,12 @@ bool CaretPlaceInView(Fl_Text_Display& view, int& x, int& y)
                                               : view.position_to_xy(view.insert_position(), &x, &y) != 0;
 }
 
-void LineExtentInView(Fl_Text_Display& view, int& lineOrigin, int& areaRight)
+void LineExtentInView(Fl_Text_Display& view, int& lineOrigin, int& areaLeft, int& areaRight)
 {
-    int x = 0, y = 0, w = 0, h = 0;
-    TextViewMembers::TextArea(view, x, y, w, h);
-    lineOrigin = x - TextViewMembers::HorizontalOffset(view);
-    areaRight = x + w;
+    int y = 0, w = 0, h = 0;
+    TextViewMembers::TextArea(view, areaLeft, y, w, h);
+    lineOrigin = areaLeft - TextViewMembers::HorizontalOffset(view);
+    areaRight = areaLeft + w;
 }
 
 void DrawViewCaret(Fl_Text_Display& view, int x, int y)
@@ -581,7 +581,9 @@ void DrawViewCaret(Fl_Text_Display& view, int x, int y)
 void ScrollViewSidewaysTo(Fl_Text_Display& view, int offset)
 {
     TextViewMembers::HorizontalOffset(view) = TextViewMembers::HorizontalOffsetAsked(view) = std::max(0, offset);
-    view.damage(FL_DAMAGE_ALL);
+    // Drawn again whole, as exposed: damage to all of it has 1.4's view lay
+    // itself out again as it draws, keeping the scroll within the longest line.
+    view.clear_damage(FL_DAMAGE_EXPOSE);
 }
 
 } // namespace fltk_backend
