@@ -2,7 +2,9 @@
 // lines to outside the user's undo, the X paste and drop of any size (the
 // toolkit's own on Wayland), undo (and redo where the toolkit keeps a
 // history), Tab left to focus, the context menu and a press in the margin
-// opened and taken. Does not: wrap lines or show scroll bars.
+// opened and taken, the text the input method composes drawn into the line
+// at the caret and taken where it was typed when a press comes. Does not:
+// wrap lines or show scroll bars.
 
 #include "backend/Backend.h"
 #include "backend/LineStarts.h"
