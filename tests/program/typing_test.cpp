@@ -681,5 +681,288 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<2>(info.param) == Window::AfterAnErrorBox ? "_AfterAnErrorBox" : "");
     });
 
+// --- A click while composing -----------------------------------------------------
+
+// The memo with the keyboard, "Memo1" and an empty line after it, the caret
+// on that line and the input method composing にほんご there (Shift+Space
+// and the keys, the server having handed the memo every change).
+struct ComposingOnTheSecondLine {
+    XDriver x;
+    ChildProcess program;
+    std::optional<unsigned long> window;
+
+    explicit ComposingOnTheSecondLine(const InputMethodServer& server)
+        : program({CPUIDVIEW_PATH}, {"LC_ALL=C.UTF-8", "XMODIFIERS=@im=uim"})
+    {
+        window = x.WaitForWindow("Form1", 30s);
+        if (!window) {
+            ADD_FAILURE() << "no window";
+            return;
+        }
+        x.Focus(*window);
+        if (!ClickUntilTheMemoHasTheKeyboard(x, *window, [](const std::string& text) { return text == "Memo1"; })) {
+            ADD_FAILURE() << "the memo never had the keyboard";
+            window.reset();
+            return;
+        }
+        x.Key("End", XDriver::kControl);
+        TypeKeys(x, {{"Return"}});
+        const int shown = server.ComposingShown();
+        TypeKeys(x, {{"space", XDriver::kShift}, {"n"}, {"i"}, {"h"}, {"o"}, {"n"}, {"g"}, {"o"}});
+        if (!server.Await(&InputMethodServer::ComposingShown, shown + 7)) {
+            ADD_FAILURE() << "the server never handed the memo the text being composed";
+            window.reset();
+        }
+    }
+
+    // All the memo holds, copied once the keys before have reached it.
+    std::optional<std::string> Held() const
+    {
+        ClearSelection(Selection::Clipboard);
+        x.Key("a", XDriver::kControl);
+        x.Key("c", XDriver::kControl);
+        return CopiedText();
+    }
+};
+
+// A click in the text while the input method composes ends the composition
+// where it was typed, and then moves the caret to the click, as GTK's text
+// view does (and a Windows edit): the text being composed was carried along
+// to the click and taken there, into the middle of another line. Return,
+// which the server then passes on with nothing left to take, shows where the
+// caret went.
+TEST(ClickWhileComposingTest, TakesTheTextWhereItWasTypedThenMovesTheCaret)
+{
+    UseLayout("us", "");
+    if (HasFatalFailure())
+        return;
+    const InputMethodServer& server = SuiteInputMethodServer();
+    ASSERT_TRUE(server.Ready()) << "uim-xim did not take its selection";
+    ComposingOnTheSecondLine memo(server);
+    ASSERT_TRUE(memo.window);
+    const auto at = memo.x.Geometry(*memo.window);
+    const XDriver::Rect text = Memo1TextArea();
+    memo.x.MoveAndClick(at.x + text.x + 1, at.y + OnMemo1sFirstLine().second); // before the M of Memo1
+    TypeKeys(memo.x, {{"Return"}});
+    const auto held = memo.Held();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(*held, "\nMemo1\nにほんご");
+}
+
+// --- Composing inside a line and at a long line's end --------------------------
+
+// The memo's one line: "Memo1" as it starts, typed on to twice the memo's
+// width, or a line of a million characters pasted over it (with a line
+// that long in view, the memo draws the view itself).
+enum class Line { Memo1, TypedPastTheEdge, MillionCharacters };
+
+std::string LineName(Line line)
+{
+    switch (line) {
+    case Line::Memo1: return "Memo1";
+    case Line::TypedPastTheEdge: return "TypedPastTheEdge";
+    case Line::MillionCharacters: break;
+    }
+    return "MillionCharacters";
+}
+
+void PrintTo(Line line, std::ostream* out)
+{
+    *out << LineName(line);
+}
+
+// A window of the program with the memo holding `line` only, the memo
+// having the keyboard and the caret at the line's end.
+struct MemoWithALine {
+    XDriver x;
+    ChildProcess program;
+    std::optional<unsigned long> window;
+    std::string text;
+
+    explicit MemoWithALine(Line line) : program({CPUIDVIEW_PATH}, {"LC_ALL=C.UTF-8", "XMODIFIERS=@im=uim"})
+    {
+        window = x.WaitForWindow("Form1", 30s);
+        if (!window) {
+            ADD_FAILURE() << "no window";
+            return;
+        }
+        x.Focus(*window);
+        if (!ClickUntilTheMemoHasTheKeyboard(x, *window, [](const std::string& held) { return held == "Memo1"; })) {
+            ADD_FAILURE() << "the memo never had the keyboard";
+            window.reset();
+            return;
+        }
+        text = "Memo1";
+        if (line == Line::TypedPastTheEdge) {
+            x.Key("End", XDriver::kControl);
+            // Digits, each at least a few pixels wide.
+            const char* const digits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+            std::vector<Key> keys;
+            for (int i = 0; static_cast<int>(text.size()) * 4 < 2 * DescribedBounds("Memo1").width; ++i) {
+                keys.push_back({digits[i % 10]});
+                text += digits[i % 10];
+            }
+            TypeKeys(x, keys);
+        } else if (line == Line::MillionCharacters) {
+            text.clear();
+            for (int i = 0; text.size() < 1'000'000; ++i)
+                text += std::to_string(1'000'000 + i).substr(1) + ",";
+            SelectionOwner owner(text, Selection::Clipboard, {}, 1);
+            x.Key("v", XDriver::kControl); // over the whole text, still selected
+            if (!owner.Served(30s))
+                ADD_FAILURE() << "the paste never asked for the line";
+        }
+        if (Held() != text) {
+            ADD_FAILURE() << "the memo does not hold the line";
+            window.reset();
+        }
+    }
+
+    // All the memo holds, copied once the keys before have reached it; the
+    // caret left at the end.
+    std::optional<std::string> Held() const
+    {
+        ClearSelection(Selection::Clipboard);
+        x.Key("a", XDriver::kControl);
+        x.Key("c", XDriver::kControl);
+        const auto copied = CopiedText();
+        x.Key("End", XDriver::kControl);
+        return copied;
+    }
+};
+
+// The memo's text area while the input method composes `keys` (after its
+// switch to Japanese), and once Return has taken the text; `before`, what it
+// showed before the keys. Each fails the test and is empty where the memo
+// never showed it.
+struct ComposedAndTaken {
+    std::optional<InkImage> before, composing, taken;
+};
+
+ComposedAndTaken ComposeAndTake(const MemoWithALine& memo, const std::vector<Key>& composed)
+{
+    ComposedAndTaken shown;
+    const InputMethodServer& server = SuiteInputMethodServer();
+    shown.before = MemoOnceChangedFrom(*memo.window, InkImage{});
+    if (!shown.before) {
+        ADD_FAILURE() << "the memo never showed its line";
+        return shown;
+    }
+    std::vector<Key> keys{{"space", XDriver::kShift}};
+    keys.insert(keys.end(), composed.begin(), composed.end());
+    const int changes = server.ComposingShown();
+    TypeKeys(memo.x, keys);
+    if (!server.Await(&InputMethodServer::ComposingShown, changes + static_cast<int>(composed.size()))) {
+        ADD_FAILURE() << "the server never handed the memo the text being composed";
+        return shown;
+    }
+    shown.composing = MemoOnceChangedFrom(*memo.window, *shown.before);
+    if (!shown.composing) {
+        ADD_FAILURE() << "the memo never showed the text being composed";
+        return shown;
+    }
+    const TypingDone textTaken = OnceTheTextIsTaken(server);
+    TypeKeys(memo.x, {{"Return"}});
+    if (!textTaken()) {
+        ADD_FAILURE() << "the memo never took the text";
+        return shown;
+    }
+    shown.taken = MemoOnceChangedFrom(*memo.window, *shown.composing);
+    if (!shown.taken)
+        ADD_FAILURE() << "the memo never showed the taken text";
+    return shown;
+}
+
+// What follows the caret on its line moves along while the input method
+// composes, to where it will be once the text is taken, and the caret is
+// drawn at the end of the text being composed, as GTK's text view shows
+// them: the text being composed was drawn over what followed the caret,
+// hiding it, with no caret. The memo's line, from its top to just above its
+// foot (where the text being composed is underlined), is the same while
+// composing as once taken.
+class ComposingMidLineTest : public testing::TestWithParam<std::tuple<Composing, Line>> {};
+
+TEST_P(ComposingMidLineTest, MovesTheRestOfTheLineAlongAndShowsTheCaretAfterTheText)
+{
+    const auto& [composing, line] = GetParam();
+    UseLayout("us", "");
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(SuiteInputMethodServer().Ready()) << "uim-xim did not take its selection";
+    const MemoWithALine memo(line);
+    ASSERT_TRUE(memo.window);
+    TypeKeys(memo.x, {{"Home"}, {"Right"}, {"Right"}});
+    const ComposedAndTaken shown = ComposeAndTake(memo, composing.keys);
+    ASSERT_TRUE(shown.taken);
+    EXPECT_EQ(memo.Held(), memo.text.substr(0, 2) + composing.taken + memo.text.substr(2));
+
+    // The caret before the third character spans the line.
+    const XDriver::Rect ink = shown.before->InkBounds();
+    const XDriver::Rect rows{0, ink.y, shown.taken->width, ink.height - 1};
+    const InkImage whileComposing = shown.composing->Cropped(rows);
+    const InkImage onceTaken = shown.taken->Cropped(rows);
+    const double distance = InkDistance(whileComposing, onceTaken);
+    const std::string saved = std::string("/tmp/cpuidview-midline-") + composing.name + "-" + LineName(line);
+    if (distance >= 0.1) {
+        whileComposing.Save(saved + "-composing.pgm");
+        onceTaken.Save(saved + "-taken.pgm");
+    }
+    EXPECT_LT(distance, 0.1) << "the line while composing " << composing.taken << " is not the line once it is taken"
+                             << " (saved in " << saved << "-*.pgm)";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conversions, ComposingMidLineTest,
+    testing::Combine(testing::Values(Composing{"Kana", {{"n"}, {"i"}, {"h"}, {"o"}, {"n"}, {"g"}, {"o"}}, "にほんご"},
+                                     Composing{"Kanji", {{"n"}, {"i"}, {"h"}, {"o"}, {"n"}, {"g"}, {"o"}, {"space"}},
+                                               "日本語"}),
+                     testing::Values(Line::Memo1, Line::MillionCharacters)),
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + LineName(std::get<1>(info.param)); });
+
+// The rightmost `columns` of an image's ink in the rows given.
+InkImage RightmostInk(const InkImage& image, int top, int height, int columns)
+{
+    const XDriver::Rect ink = image.Cropped({0, top, image.width, height}).InkBounds();
+    return image.Cropped({ink.x + ink.width - columns, top, columns, height});
+}
+
+// At the end of a line wider than the memo the caret is at the memo's right
+// edge, and the text being composed went past it, unseen, until it was
+// taken: the memo scrolls so that it shows, as GTK's text view does. Its ink
+// at the right of the line is the same as once taken (the caret after it),
+// wherever each leaves the line's start.
+class ComposingPastTheRightEdgeTest : public testing::TestWithParam<Line> {};
+
+TEST_P(ComposingPastTheRightEdgeTest, ScrollsTheTextBeingComposedIntoView)
+{
+    UseLayout("us", "");
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(SuiteInputMethodServer().Ready()) << "uim-xim did not take its selection";
+    const MemoWithALine memo(GetParam());
+    ASSERT_TRUE(memo.window);
+    const ComposedAndTaken shown = ComposeAndTake(memo, {{"n"}, {"i"}, {"h"}, {"o"}, {"n"}, {"g"}, {"o"}});
+    ASSERT_TRUE(shown.taken);
+    EXPECT_EQ(memo.Held(), memo.text + "にほんご");
+
+    // The line's rows above its foot, where the text being composed is
+    // underlined; the width of more than one of its characters.
+    const XDriver::Rect ink = shown.before->InkBounds();
+    const int columns = 3 * ink.height;
+    const InkImage whileComposing = RightmostInk(*shown.composing, ink.y, ink.height - 1, columns);
+    const InkImage onceTaken = RightmostInk(*shown.taken, ink.y, ink.height - 1, columns);
+    const double distance = InkDistance(whileComposing, onceTaken);
+    const std::string saved = "/tmp/cpuidview-right-edge-" + LineName(GetParam());
+    if (distance >= 0.1) {
+        shown.composing->Save(saved + "-composing.pgm");
+        shown.taken->Save(saved + "-taken.pgm");
+    }
+    EXPECT_LT(distance, 0.1) << "the line's end while composing is not the line's end once the text is taken"
+                             << " (saved in " << saved << "-*.pgm)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ComposingPastTheRightEdgeTest,
+                         testing::Values(Line::TypedPastTheEdge, Line::MillionCharacters),
+                         [](const auto& info) { return LineName(info.param); });
 
 } // namespace

@@ -2,7 +2,9 @@
 // lines to outside the user's undo, the X paste and drop of any size (the
 // toolkit's own on Wayland), undo (and redo where the toolkit keeps a
 // history), Tab left to focus, the context menu and a press in the margin
-// opened and taken, the mouse wheel. Does not: wrap lines or show scroll bars.
+// opened and taken, the mouse wheel, the text the input method composes
+// drawn into the line at the caret and taken where it was typed when a
+// press comes. Does not: wrap lines or show scroll bars.
 
 #include "backend/Backend.h"
 #include "backend/LineStarts.h"
@@ -24,6 +26,7 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,6 +77,11 @@ public:
     {
         if (event == FL_KEYBOARD && Fl::event_key() == FL_Tab && !Fl::event_state(FL_CTRL | FL_ALT | FL_META))
             return 0;
+        if (event == FL_PUSH) {
+            // A press ends the composition where it was typed, before the caret moves.
+            if (const std::string composed = TakeTextBeingComposed(); !composed.empty())
+                TypeIn(composed);
+        }
         if (event == FL_PUSH && Fl::event_button() == FL_MIDDLE_MOUSE) {
             // The X way: the primary selection goes where the middle button is pressed.
             PlaceCaretAt(*this, Fl::event_x(), Fl::event_y());
@@ -148,6 +156,7 @@ public:
             ScrollToLastLine(*this);
         }
         layout_.BeforeDrawing(*this);
+        ScrollToShowPreedit();
         if (!DrawViewWithLongLines(*this))
             Fl_Text_Editor::draw();
         TellInputMethodWhereTheCaretIs(*this);
@@ -158,9 +167,10 @@ public:
 
 private:
     // The text the input method is composing, at the caret in the memo's
-    // own font and colours, over what follows the caret on its line, and
-    // underlined at the foot of the line: the committed text then takes its
-    // place, drawn the same.
+    // own font and colours, underlined at the foot of the line, with the
+    // rest of the caret's line moved along after it and the caret at its
+    // end, as the line will be once the text is taken: drawn over what
+    // follows the caret, it hid that text while it was being composed.
     void DrawPreedit()
     {
         const std::string& text = PreeditText();
@@ -168,18 +178,83 @@ private:
         int y = 0;
         if (text.empty() || Fl::focus() != this || !CaretPlaceInView(*this, x, y))
             return;
-        fl_push_clip(this->x() + Fl::box_dx(box()), this->y() + Fl::box_dy(box()), w() - Fl::box_dw(box()),
-                     h() - Fl::box_dh(box()));
+        int lineOrigin = 0, areaLeft = 0, areaRight = 0;
+        LineExtentInView(*this, lineOrigin, areaLeft, areaRight);
+        const int insideX = this->x() + Fl::box_dx(box()), insideY = this->y() + Fl::box_dy(box());
+        const int insideW = w() - Fl::box_dw(box()), insideH = h() - Fl::box_dh(box());
+        fl_push_clip(insideX, insideY, insideW, insideH);
         fl_font(textfont(), textsize());
         const int width = static_cast<int>(fl_width(text.c_str(), static_cast<int>(text.size())));
         const int baseline = y + fl_height() - fl_descent();
         fl_color(color());
-        fl_rectf(x, y, width + 2, fl_height());
+        fl_rectf(x, y, std::max(width + 2, insideX + insideW - x), fl_height());
         fl_color(textcolor());
         fl_draw(text.c_str(), static_cast<int>(text.size()), x, baseline);
         fl_line(x, y + fl_height() - 1, x + width - 1, y + fl_height() - 1);
+        fl_push_clip(insideX, insideY, std::min(areaRight, insideX + insideW) - insideX, insideH);
+        DrawRestOfCaretLine(x + width, baseline, lineOrigin, areaRight);
+        fl_pop_clip();
+        DrawViewCaret(*this, x + width, y);
         fl_pop_clip();
     }
+
+    // The characters after the caret on its line, from `x` on, as far as
+    // they show (left of `right`): a piece at a time, so that a long line
+    // costs only what is in view. A tab goes to the next of the view's tab
+    // stops, which count from the line's start.
+    void DrawRestOfCaretLine(int x, int baseline, int lineOrigin, int right)
+    {
+        const int tab = std::max(1, static_cast<int>(buffer_.tab_distance() * fl_width("Mitg", 4) / 4));
+        const int length = buffer_.length();
+        int from = insert_position();
+        while (from < length && x < right) {
+            const int to = std::max(buffer_.utf8_align(std::min(length, from + 256)), from + 1);
+            const std::unique_ptr<char, decltype(&std::free)> piece(buffer_.text_range(from, to), &std::free);
+            const char* runStart = piece.get();
+            const char* const pieceEnd = piece.get() + (to - from);
+            bool lineEnds = false;
+            for (const char* c = runStart;; ++c) {
+                if (c != pieceEnd && *c != '\t' && *c != '\n')
+                    continue;
+                const int run = static_cast<int>(c - runStart);
+                if (run > 0) {
+                    fl_draw(runStart, run, x, baseline);
+                    x += static_cast<int>(fl_width(runStart, run));
+                }
+                lineEnds = c != pieceEnd && *c == '\n';
+                if (c == pieceEnd || lineEnds || x >= right)
+                    break;
+                x = lineOrigin + ((x - lineOrigin) / tab + 1) * tab;
+                runStart = c + 1;
+            }
+            if (lineEnds)
+                return;
+            from = to;
+        }
+    }
+
+    // Scrolls sideways, before the view is drawn, so that the text being
+    // composed shows with the caret after it, or from its start where it is
+    // wider than the view: at the end of a line wider than the view, the
+    // caret is at the view's right edge and the text went past it, unseen.
+    void ScrollToShowPreedit()
+    {
+        const std::string& text = PreeditText();
+        int x = 0;
+        int y = 0;
+        if (text.empty() || Fl::focus() != this || !CaretPlaceInView(*this, x, y))
+            return;
+        int lineOrigin = 0, areaLeft = 0, areaRight = 0;
+        LineExtentInView(*this, lineOrigin, areaLeft, areaRight);
+        fl_font(textfont(), textsize());
+        const int width = static_cast<int>(fl_width(text.c_str(), static_cast<int>(text.size())));
+        const int past = x + width + kCaretRoom - areaRight;
+        if (past <= 0)
+            return;
+        ScrollViewSidewaysTo(*this, areaLeft - lineOrigin + std::min(past, std::max(0, x - areaLeft)));
+    }
+
+    static constexpr int kCaretRoom = 2; // the caret's stem, and a pixel after it
 
     // Text the user brings in goes in as their typing would: undoable,
     // shown, and reported as a change.

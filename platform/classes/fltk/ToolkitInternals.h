@@ -193,6 +193,20 @@ void TellInputMethodWhereTheCaretIs(Fl_Text_Display& view);
 // character after it and the top of its line. False when it is not shown.
 bool CaretPlaceInView(Fl_Text_Display& view, int& x, int& y);
 
+// Where the view draws the start of a line, in the window's coordinates
+// (its text area's left less the sideways scroll), and the left and right
+// edges of its text area: for text the memo draws into the view itself.
+void LineExtentInView(Fl_Text_Display& view, int& lineOrigin, int& areaLeft, int& areaRight);
+
+// The view's own caret, drawn with the top of its line at (x, y).
+void DrawViewCaret(Fl_Text_Display& view, int x, int y);
+
+// Scrolls the view sideways to `offset` pixels from a line's start for the
+// drawing under way, past the end of the longest line if need be: called as
+// the view is drawn, before it draws itself; the view's own scroll comes
+// back when it next lays itself out or keeps its caret in view.
+void ScrollViewSidewaysTo(Fl_Text_Display& view, int offset);
+
 // The X input context the toolkit filters key events through and reads
 // typed text from (nullptr while it has none). Both lines keep one for
 // all their windows and make it when the input method opens; the program

@@ -552,6 +552,25 @@ bool CaretPlaceInView(Fl_Text_Display& view, int& x, int& y)
                                               : view.position_to_xy(view.insert_position(), &x, &y) != 0;
 }
 
+void LineExtentInView(Fl_Text_Display& view, int& lineOrigin, int& areaLeft, int& areaRight)
+{
+    int y = 0, w = 0, h = 0;
+    TextViewMembers::TextArea(view, areaLeft, y, w, h);
+    lineOrigin = areaLeft - TextViewMembers::HorizontalOffset(view);
+    areaRight = areaLeft + w;
+}
+
+void DrawViewCaret(Fl_Text_Display& view, int x, int y)
+{
+    TextViewMembers::DrawCaret(view, x, y);
+}
+
+void ScrollViewSidewaysTo(Fl_Text_Display& view, int offset)
+{
+    TextViewMembers::HorizontalOffset(view) = TextViewMembers::HorizontalOffsetAsked(view) = std::max(0, offset);
+    view.damage(FL_DAMAGE_ALL);
+}
+
 XIC& ToolkitInputContext()
 {
     return fl_xim_ic;

@@ -575,6 +575,27 @@ bool CaretPlaceInView(Fl_Text_Display& view, int& x, int& y)
                                               : view.position_to_xy(view.insert_position(), &x, &y) != 0;
 }
 
+void LineExtentInView(Fl_Text_Display& view, int& lineOrigin, int& areaLeft, int& areaRight)
+{
+    int y = 0, w = 0, h = 0;
+    TextViewMembers::TextArea(view, areaLeft, y, w, h);
+    lineOrigin = areaLeft - TextViewMembers::HorizontalOffset(view);
+    areaRight = areaLeft + w;
+}
+
+void DrawViewCaret(Fl_Text_Display& view, int x, int y)
+{
+    TextViewMembers::DrawCaret(view, x, y);
+}
+
+void ScrollViewSidewaysTo(Fl_Text_Display& view, int offset)
+{
+    TextViewMembers::HorizontalOffset(view) = TextViewMembers::HorizontalOffsetAsked(view) = std::max(0, offset);
+    // Drawn again whole, as exposed: damage to all of it has 1.4's view lay
+    // itself out again as it draws, keeping the scroll within the longest line.
+    view.clear_damage(FL_DAMAGE_EXPOSE);
+}
+
 } // namespace fltk_backend
 
 // The X screen driver's one input context, and whether that context has

@@ -1,6 +1,7 @@
 // Implements: JoinInputMethodToNewestWindow through the toolkit's public
 // input method switch, and an input context of the program's own whose
-// pre-edit text the server hands over ("on the spot"). Does not: anything
+// pre-edit text the server hands over ("on the spot"), and the reset that
+// ends a composition and hands its text back. Does not: anything
 // when no input method opened (the toolkit then reads keys through the
 // locale's compose table alone), nor draw the text (the memo does).
 
@@ -197,6 +198,21 @@ bool ProgramDrawsPreedit()
 const std::string& PreeditText()
 {
     return composingUtf8;
+}
+
+std::string TakeTextBeingComposed()
+{
+    if (composing.empty() || !ProgramDrawsPreedit())
+        return {};
+    std::string taken;
+    if (char* handedBack = Xutf8ResetIC(programsContext)) {
+        taken = handedBack;
+        XFree(handedBack);
+    }
+    // A server may end the pre-edit without saying so when it is reset.
+    composing.clear();
+    Show();
+    return taken;
 }
 
 } // namespace fltk_backend

@@ -33,4 +33,11 @@ bool ProgramDrawsPreedit();
 // The text the input method is composing, UTF-8; empty when it composes none.
 const std::string& PreeditText();
 
+// Ends the composition where it stands, as a click elsewhere in the text
+// must before it moves the caret: the server is reset, and the text it was
+// composing, which it hands back on a reset, is returned for the caller to
+// put at the caret (empty when nothing was being composed). Without this the
+// server went on composing, and the text went wherever the caret went next.
+std::string TakeTextBeingComposed();
+
 } // namespace fltk_backend
