@@ -13,6 +13,7 @@
 #include "SelectionOwner.h"
 #include "TextLines.h"
 #include "TextRendering.h"
+#include "TkTextBox.h"
 #include "XDriver.h"
 
 #include <gtest/gtest.h>
@@ -117,18 +118,6 @@ void TypeKeys(const XDriver& x, const std::vector<Key>& keys)
     }
 }
 
-// The clipboard's text once a copy has given it an owner.
-std::optional<std::string> CopiedText(std::chrono::milliseconds timeout = 30s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!SelectionHasOwner(Selection::Clipboard)) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return std::nullopt;
-        std::this_thread::sleep_for(5ms);
-    }
-    return ReadSelection(Selection::Clipboard);
-}
-
 // The window can be on the screen a moment before the toolkit takes clicks
 // in it: the click into the memo's first line is made again until a copy of
 // all the memo holds shows that the memo has the keyboard (`holds` says
@@ -226,18 +215,7 @@ std::optional<std::string> TypedIntoOneTkBox(const std::vector<Key>& keys, const
 {
     XDriver x;
     ChildProcess tk({"/usr/bin/python3", TK_TEXT_SCRIPT, "Tk reference"}, environment);
-    // A window manager may give it the keyboard as it maps it, before it is
-    // seen starting; otherwise it is given the keyboard here.
-    std::optional<unsigned long> window;
-    bool focused = false;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!(window = x.FindWindow("Tk reference")) && std::chrono::steady_clock::now() < deadline) {
-        if (const auto starting = x.FindWindow("Tk reference, starting"); starting && !focused) {
-            x.Focus(*starting);
-            focused = true;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
+    const std::optional<unsigned long> window = ReadyTkTextBox(x, "Tk reference");
     if (!window || (ready && !ready()))
         return std::nullopt;
     const auto at = x.Geometry(*window);

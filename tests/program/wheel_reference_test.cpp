@@ -7,6 +7,7 @@
 #include "ChildProcess.h"
 #include "FormDescription.h"
 #include "SelectionOwner.h"
+#include "TkTextBox.h"
 #include "XDriver.h"
 
 #include <gtest/gtest.h>
@@ -31,18 +32,6 @@ std::string TwentyFiveLines()
     for (int line = 1; line <= 25; ++line)
         text += "line " + std::to_string(line) + (line < 25 ? "\n" : "");
     return text;
-}
-
-// The clipboard's text once a copy has given it an owner.
-std::optional<std::string> CopiedText(std::chrono::milliseconds timeout = 30s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!SelectionHasOwner(Selection::Clipboard)) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return std::nullopt;
-        std::this_thread::sleep_for(5ms);
-    }
-    return ReadSelection(Selection::Clipboard);
 }
 
 // The number (from 1) of the line that holds the marker, if one does.
@@ -112,18 +101,7 @@ TEST(WheelBesideTk, TwoNotchesDownBringTheSameLineToTheTop)
     std::optional<int> reference;
     {
         ChildProcess tk({"/usr/bin/python3", TK_TEXT_SCRIPT, "Tk reference"}, {});
-        // Titled so once its box has the keyboard: a window manager may give
-        // it that as it maps it; otherwise it is given it here.
-        std::optional<unsigned long> window;
-        bool focused = false;
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (!(window = x.FindWindow("Tk reference")) && std::chrono::steady_clock::now() < deadline) {
-            if (const auto starting = x.FindWindow("Tk reference, starting"); starting && !focused) {
-                x.Focus(*starting);
-                focused = true;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
+        const std::optional<unsigned long> window = ReadyTkTextBox(x, "Tk reference");
         ASSERT_TRUE(window) << "no Tk window";
         reference = TopLineAfterTwoNotches(x, *window, {6, 8, 60, 40}, [&] { x.Key("F2"); });
     }

@@ -168,6 +168,17 @@ bool SelectionHasOwner(SelectionOwner::Selection selection)
     return x.Owner(selection) != None;
 }
 
+std::optional<std::string> CopiedText(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!SelectionHasOwner(SelectionOwner::Selection::Clipboard)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return ReadSelection(SelectionOwner::Selection::Clipboard);
+}
+
 void MiddleClick(int rootX, int rootY)
 {
     const Connection x;

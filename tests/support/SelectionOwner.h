@@ -65,5 +65,9 @@ std::optional<std::string> ReadSelection(SelectionOwner::Selection selection,
 void ClearSelection(SelectionOwner::Selection selection);
 bool SelectionHasOwner(SelectionOwner::Selection selection);
 
+// The clipboard's text once a copy has given it an owner; nothing if none
+// came within `timeout` or it could not be read.
+std::optional<std::string> CopiedText(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
 // A click of the middle button at a point of the screen, through XTEST.
 void MiddleClick(int rootX, int rootY);

@@ -4,6 +4,7 @@
 #include "MainWindowFixture.h"
 #include "SampleText.h"
 #include "SelectionOwner.h"
+#include "TextViewIn.h"
 #include "XScreen.h"
 #include "classes/Application.h"
 
@@ -301,17 +302,6 @@ TEST_F(LongLineTest, HomeAfterEndScrollsBackToTheLineStartExactly)
     Mark("0", expected, 0); // and the caret at its start
 }
 
-Fl_Text_Display* FindTextView(Fl_Widget* widget)
-{
-    if (auto* view = dynamic_cast<Fl_Text_Display*>(widget))
-        return view;
-    if (auto* group = widget->as_group())
-        for (int i = 0; i < group->children(); ++i)
-            if (auto* found = FindTextView(group->child(i)))
-                return found;
-    return nullptr;
-}
-
 // The program's lines after a long line the view shows, with the caret in
 // it: the view goes down to the last of them, which the memo's own way of
 // laying out a view with a long line in it leaves to the view.
@@ -322,7 +312,7 @@ TEST_F(LongLineTest, TheProgramsLinesAfterALongLineInViewBringTheViewDownToThem)
     ASSERT_TRUE(ClickIntoMemo1());
     x.Key("Home", XDriver::kControl);
     HandleInputSentSoFar(x);
-    Fl_Text_Display* view = FindTextView(Fl::first_window());
+    Fl_Text_Display* view = TextViewIn(Fl::first_window());
     ASSERT_NE(view, nullptr);
     int px = 0, py = 0;
     ASSERT_TRUE(view->position_to_xy(0, &px, &py)) << "the long line not in view to begin with";
@@ -388,7 +378,7 @@ TEST_P(QuickDragTest, SelectsToWhereTheButtonIsLetGo)
     ASSERT_TRUE(ClickIntoMemo1());
     x.Key("Home", XDriver::kControl);
     HandleInputSentSoFar(x);
-    Fl_Text_Display* view = FindTextView(Fl::first_window());
+    Fl_Text_Display* view = TextViewIn(Fl::first_window());
     ASSERT_NE(view, nullptr);
     const auto at = x.Geometry(window_);
     const Box memo = DescribedBounds("Memo1");

@@ -5,6 +5,7 @@
 // where it is, and scrolling up or down keeps the sideways scroll, as Tk's
 // and Windows' edits keep it.
 #include "MainWindowFixture.h"
+#include "TextViewIn.h"
 #include "XScreen.h"
 #include "classes/Application.h"
 
@@ -26,23 +27,12 @@ namespace {
 
 constexpr unsigned kWheelUp = 4, kWheelDown = 5, kWheelLeft = 6, kWheelRight = 7;
 
-Fl_Text_Display* FindTextView(Fl_Widget* widget)
-{
-    if (auto* view = dynamic_cast<Fl_Text_Display*>(widget))
-        return view;
-    if (auto* group = widget->as_group())
-        for (int i = 0; i < group->children(); ++i)
-            if (auto* found = FindTextView(group->child(i)))
-                return found;
-    return nullptr;
-}
-
 class WheelTest : public MainWindowFixture {
 protected:
     void SetUp() override
     {
         MainWindowFixture::SetUp();
-        view_ = FindTextView(Fl::first_window());
+        view_ = TextViewIn(Fl::first_window());
         ASSERT_NE(view_, nullptr);
     }
 

@@ -173,18 +173,14 @@ private:
     // follows the caret, it hid that text while it was being composed.
     void DrawPreedit()
     {
-        const std::string& text = PreeditText();
-        int x = 0;
-        int y = 0;
-        if (text.empty() || Fl::focus() != this || !CaretPlaceInView(*this, x, y))
+        const std::optional<PreeditPlace> place = PreeditInView();
+        if (!place)
             return;
-        int lineOrigin = 0, areaLeft = 0, areaRight = 0;
-        LineExtentInView(*this, lineOrigin, areaLeft, areaRight);
+        const std::string& text = PreeditText();
+        const auto [x, y, width, lineOrigin, areaLeft, areaRight] = *place;
         const int insideX = this->x() + Fl::box_dx(box()), insideY = this->y() + Fl::box_dy(box());
         const int insideW = w() - Fl::box_dw(box()), insideH = h() - Fl::box_dh(box());
         fl_push_clip(insideX, insideY, insideW, insideH);
-        fl_font(textfont(), textsize());
-        const int width = static_cast<int>(fl_width(text.c_str(), static_cast<int>(text.size())));
         const int baseline = y + fl_height() - fl_descent();
         fl_color(color());
         fl_rectf(x, y, std::max(width + 2, insideX + insideW - x), fl_height());
@@ -239,19 +235,33 @@ private:
     // caret is at the view's right edge and the text went past it, unseen.
     void ScrollToShowPreedit()
     {
-        const std::string& text = PreeditText();
-        int x = 0;
-        int y = 0;
-        if (text.empty() || Fl::focus() != this || !CaretPlaceInView(*this, x, y))
+        const std::optional<PreeditPlace> place = PreeditInView();
+        if (!place)
             return;
-        int lineOrigin = 0, areaLeft = 0, areaRight = 0;
-        LineExtentInView(*this, lineOrigin, areaLeft, areaRight);
-        fl_font(textfont(), textsize());
-        const int width = static_cast<int>(fl_width(text.c_str(), static_cast<int>(text.size())));
-        const int past = x + width + kCaretRoom - areaRight;
+        const int past = place->x + place->width + kCaretRoom - place->areaRight;
         if (past <= 0)
             return;
-        ScrollViewSidewaysTo(*this, areaLeft - lineOrigin + std::min(past, std::max(0, x - areaLeft)));
+        ScrollViewSidewaysTo(*this, place->areaLeft - place->lineOrigin +
+                                        std::min(past, std::max(0, place->x - place->areaLeft)));
+    }
+
+    // Where the text being composed goes: the caret's place, the text's
+    // width in the memo's font (set for drawing it), where the caret's line
+    // starts and the text area's sides. Nothing while nothing is composed,
+    // the memo has not the keyboard or the caret is out of view.
+    struct PreeditPlace {
+        int x, y, width, lineOrigin, areaLeft, areaRight;
+    };
+    std::optional<PreeditPlace> PreeditInView()
+    {
+        const std::string& text = PreeditText();
+        PreeditPlace place{};
+        if (text.empty() || Fl::focus() != this || !CaretPlaceInView(*this, place.x, place.y))
+            return std::nullopt;
+        LineExtentInView(*this, place.lineOrigin, place.areaLeft, place.areaRight);
+        fl_font(textfont(), textsize());
+        place.width = static_cast<int>(fl_width(text.c_str(), static_cast<int>(text.size())));
+        return place;
     }
 
     static constexpr int kCaretRoom = 2; // the caret's stem, and a pixel after it
