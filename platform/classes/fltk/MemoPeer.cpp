@@ -101,6 +101,11 @@ public:
         }
         if (event == FL_PUSH || (event == FL_KEYBOARD && !Fl::event_state(FL_BUTTONS)))
             EndTextDragNotBegun(*this);
+        const bool releaseMoved = event == FL_RELEASE && (Fl::event_x() != mouseTakenX_ || Fl::event_y() != mouseTakenY_);
+        if (event == FL_PUSH || event == FL_DRAG) {
+            mouseTakenX_ = Fl::event_x();
+            mouseTakenY_ = Fl::event_y();
+        }
         if (event == FL_PUSH && PressOnLongLine(*this))
             return 1;
         if (event == FL_PUSH)
@@ -108,8 +113,11 @@ public:
         if (event == FL_PUSH || event == FL_DRAG || event == FL_RELEASE || event == FL_DND_DRAG ||
             event == FL_DND_RELEASE) {
             const PositionSearch search; // the character under the mouse found at a line's length's cost
-            if (event == FL_RELEASE && Fl::event_button() == FL_LEFT_MOUSE && ReleaseEndsDragShort(*this))
-                Fl_Text_Editor::handle(FL_DRAG); // the release's own place ends the selection
+            // The release's own place ends the selection; where the press or
+            // the last move was there already (a click), a drag there would
+            // only cost a long line's measuring again.
+            if (releaseMoved && Fl::event_button() == FL_LEFT_MOUSE && ReleaseEndsDragShort(*this))
+                Fl_Text_Editor::handle(FL_DRAG);
             const int taken = Fl_Text_Editor::handle(event);
             if (event == FL_RELEASE)
                 EndTextDragNotBegun(*this);
@@ -411,6 +419,10 @@ private:
     TextPieces pieces_{*this, buffer_}; // long lines measured and drawn a piece at a time
     bool scrollToEnd_ = false;
     bool userEdited_ = false;
+    // Where the last press or drag the memo took was: a release elsewhere
+    // came in with a move the view has not taken.
+    int mouseTakenX_ = -1;
+    int mouseTakenY_ = -1;
     ViewLayout layout_; // a long line in view kept from being measured whole at every edit
 };
 
