@@ -59,9 +59,15 @@ std::optional<int> TopLineAfterTwoNotches(const XDriver& x, unsigned long window
 {
     const auto at = x.Geometry(window);
     x.MoveAndClick(at.x + box.middleX, at.y + box.middleY);
-    const SelectionOwner owner(TwentyFiveLines());
+    // Served to one paste: the clipboard is emptied below, before each
+    // copy, and a paste not yet asked for would find nothing.
+    SelectionOwner owner(TwentyFiveLines(), Selection::Clipboard, {}, 1);
     x.Key("a", XDriver::kControl);
     x.Key("v", XDriver::kControl);
+    if (!owner.Served(30s)) {
+        ADD_FAILURE() << "the paste never asked for the lines";
+        return std::nullopt;
+    }
     // Until the paste has arrived: the copy of all the box holds is the lines.
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     for (;;) {
